@@ -1,0 +1,49 @@
+// Sorting the lines of one source file into code, comment, blank and commented code.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records.h"
+
+// A line is taken in pieces of at most this many characters, its line feed included; every piece
+// counts as one line, so a longer line counts as several.
+inline constexpr std::size_t max_piece_length = 318;
+
+// Position of the first character of `text` that is printable ASCII other than a digit or the
+// blank, or none. The text ends at its first NUL byte.
+std::optional<std::size_t> first_significant(std::string_view text);
+
+// Sorts one piece, as read (it may end in its line feed and may hold NUL bytes), into `counts`,
+// and opens or closes the comment that carries from line to line. Does not touch `counts.total`.
+void classify_line(std::string_view piece, const Delimiters& delimiters, bool& in_comment,
+                   FileCounts& counts);
+
+// Where one file's counting stands between the blocks fed to it.
+struct CountState {
+    FileCounts counts;
+    bool in_comment = false;
+    // A Ctrl-Z was seen: nothing after it belongs to the text.
+    bool ended = false;
+    // The piece still open at the end of the last block; its bytes have no carriage returns.
+    std::size_t piece_length = 0;
+    unsigned char piece[max_piece_length];
+};
+
+// Feeds the next block of a file's raw bytes: carriage returns are dropped, the first Ctrl-Z ends
+// the text, and every finished piece is classified.
+void count_block(CountState& state, const unsigned char* data, std::size_t size,
+                 const Delimiters& delimiters);
+
+// Counts the piece left open by the last block, if any, and sets `total`.
+FileCounts finish_count(CountState& state, const Delimiters& delimiters);
+
+// The plainest statement of the counting rules over a whole file's bytes in memory: one piece at a
+// time through `classify_line`. The block-wise counter must always agree with it.
+FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters);
+
+// Opens the file at `path`, counts all its lines and closes it. None when it cannot be opened; a
+// read error ends the file as its end would.
+std::optional<FileCounts> count_file(const std::string& path, const Delimiters& delimiters);

@@ -1,0 +1,38 @@
+// Turning a file name that may hold wildcards into the full names of the matching files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A pattern taken apart. Only the drive and the directory are used to build full names.
+struct PatternParts {
+    // Letter and colon, or empty.
+    std::string drive;
+    // Everything up to and including the last '\' or '/', as typed.
+    std::string directory;
+    // What stands before the last dot of the rest, at most 8 characters.
+    std::string name;
+    // The last dot and what follows it, at most 4 characters.
+    std::string extension;
+};
+
+// Leading blanks are passed over; the drive is the first two characters when the second is ':'.
+PatternParts split_pattern(std::string_view pattern);
+
+// Drive, directory (with a backslash added when it ends in no separator) and the entry's name, all
+// in capitals. Replaces the contents of `full_name`.
+void build_full_name(const PatternParts& parts, std::string_view entry_name,
+                     std::string& full_name);
+
+struct Match {
+    // Upper-cased, for the report; valid until the next call of `next_match`.
+    std::string_view full_name;
+    // The file that was found, to be opened; valid as long as `full_name`.
+    std::string_view path;
+};
+
+// The next file that `pattern` matches, or none. The call that finds no search under way starts
+// one with `pattern`; later calls go on with that search and ignore their argument, until one
+// gives none and the search is over.
+std::optional<Match> next_match(std::string_view pattern);

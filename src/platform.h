@@ -1,0 +1,40 @@
+// What QUESK needs of the operating system: a directory search, reading files, and standard
+// streams that pass bytes through unchanged. One implementation per platform, chosen at build time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One file found by the directory search. Both views stay valid until the next search call.
+struct FoundFile {
+    // The entry's name as the search reports it.
+    std::string_view name;
+    // The path to open it by.
+    std::string_view path;
+};
+
+// Starts a search for the ordinary files that `pattern` names and gives the first, or none. A
+// search still under way is dropped.
+std::optional<FoundFile> find_first(std::string_view pattern);
+
+// The next file of the search under way, or none, which ends it.
+std::optional<FoundFile> find_next();
+
+struct FileHandle {
+    std::intptr_t value;
+};
+
+// Opens an ordinary file for reading, or gives none.
+std::optional<FileHandle> open_file(const std::string& path);
+
+// Reads up to `capacity` bytes: the number read, 0 at the end of the file, below 0 on an error.
+std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity);
+
+void close_file(FileHandle file);
+
+// Readies standard input and output to carry bytes unchanged, and makes a write to a closed pipe
+// fail instead of ending the program.
+void prepare_standard_streams();
