@@ -46,4 +46,4 @@ FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimi
 
 // Opens the file at `path`, counts all its lines and closes it. None when it cannot be opened; a
 // read error ends the file as its end would.
-std::optional<FileCounts> count_file(const std::string& path, const Delimiters& delimiters);
+std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters);

@@ -28,7 +28,7 @@ struct FileHandle {
 };
 
 // Opens an ordinary file for reading, or gives none.
-std::optional<FileHandle> open_file(const std::string& path);
+std::optional<FileHandle> open_file(std::string_view path);
 
 // Reads up to `capacity` bytes: the number read, 0 at the end of the file, below 0 on an error.
 std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity);
@@ -38,3 +38,6 @@ void close_file(FileHandle file);
 // Readies standard input and output to carry bytes unchanged, and makes a write to a closed pipe
 // fail instead of ending the program.
 void prepare_standard_streams();
+
+// True when standard output goes to a terminal, where rows should appear as they are counted.
+bool standard_output_is_terminal();

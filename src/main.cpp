@@ -1,0 +1,5 @@
+#include "run_control.h"
+
+int main(int argc, char** argv) {
+    return run_quesk(argc, argv);
+}

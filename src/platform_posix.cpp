@@ -1,0 +1,179 @@
+// The platform layer on POSIX systems. There is no directory search that knows wildcards, so the
+// search lists the pattern's directory once, keeps the matching names sorted, and checks each
+// name's file type only when it is about to be given.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform.h"
+#include "wildcard.h"
+
+namespace {
+
+// The names the search still has to give: NUL-terminated, one after another, in `entry_names`.
+std::string entry_names;
+struct Entry {
+    std::size_t offset;
+    // The directory listing could not tell the type (a link, or a file system that does not say).
+    bool needs_stat;
+};
+std::vector<Entry> entries;
+std::size_t next_entry = 0;
+// What the directory part of the pattern is opened by: '\' turned into '/'.
+std::string directory_prefix;
+std::string found_path;
+// The name given by a search without wildcards.
+std::string exact_name;
+// Paths are handed to the system with a terminating NUL.
+std::string path_buffer;
+
+const char* terminated(std::string_view path) {
+    path_buffer.assign(path);
+    return path_buffer.c_str();
+}
+
+bool is_regular_file(const char* path) {
+    struct stat status;
+    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void end_search() {
+    entry_names.clear();
+    entries.clear();
+    next_entry = 0;
+}
+
+// A pattern with a drive letter names a drive, and there are none here.
+bool names_a_drive(std::string_view pattern) {
+    const std::size_t first = pattern.find_first_not_of(' ');
+    return first != std::string_view::npos && pattern.size() - first >= 2 &&
+           pattern[first + 1] == ':';
+}
+
+bool list_directory(std::string_view wildcard_part) {
+    DIR* directory = ::opendir(directory_prefix.empty() ? "." : directory_prefix.c_str());
+    if (directory == nullptr) {
+        return false;
+    }
+    // A name that begins with a dot is hidden, unless the pattern itself asks for such names.
+    const bool wants_hidden = wildcard_part.front() == '.';
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || (name.front() == '.' && !wants_hidden)) {
+            continue;
+        }
+        bool needs_stat = true;
+#ifdef DT_REG
+        if (entry->d_type == DT_REG) {
+            needs_stat = false;
+        } else if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+            continue;
+        }
+#endif
+        if (!wildcard_match(wildcard_part, name)) {
+            continue;
+        }
+        entries.push_back({entry_names.size(), needs_stat});
+        entry_names.append(name);
+        entry_names.push_back('\0');
+    }
+    ::closedir(directory);
+    const char* names = entry_names.data();
+    std::sort(entries.begin(), entries.end(), [names](const Entry& left, const Entry& right) {
+        return std::strcmp(names + left.offset, names + right.offset) < 0;
+    });
+    return true;
+}
+
+std::optional<FoundFile> next_listed_file() {
+    while (next_entry < entries.size()) {
+        const Entry& entry = entries[next_entry++];
+        const std::string_view name = entry_names.data() + entry.offset;
+        found_path.assign(directory_prefix).append(name);
+        if (!entry.needs_stat || is_regular_file(found_path.c_str())) {
+            return FoundFile{name, found_path};
+        }
+    }
+    end_search();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FoundFile> find_first(std::string_view pattern) {
+    end_search();
+    if (names_a_drive(pattern) || pattern.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t last_separator = pattern.find_last_of("\\/");
+    const std::size_t name_at = last_separator == std::string_view::npos ? 0 : last_separator + 1;
+    directory_prefix.assign(pattern.substr(0, name_at));
+    std::replace(directory_prefix.begin(), directory_prefix.end(), '\\', '/');
+    const std::string_view name_part = pattern.substr(name_at);
+    if (name_part.empty()) {
+        return std::nullopt;
+    }
+    if (!has_wildcards(name_part)) {
+        // A plain name is looked up directly, however large its directory.
+        found_path.assign(directory_prefix).append(name_part);
+        if (!is_regular_file(found_path.c_str())) {
+            return std::nullopt;
+        }
+        exact_name.assign(name_part);
+        return FoundFile{exact_name, found_path};
+    }
+    if (!list_directory(name_part)) {
+        end_search();
+        return std::nullopt;
+    }
+    return next_listed_file();
+}
+
+std::optional<FoundFile> find_next() {
+    return next_listed_file();
+}
+
+std::optional<FileHandle> open_file(std::string_view path) {
+    // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
+    const int descriptor = ::open(terminated(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    return FileHandle{descriptor};
+}
+
+std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(file.value), buffer, capacity);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+void close_file(FileHandle file) {
+    ::close(static_cast<int>(file.value));
+}
+
+void prepare_standard_streams() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool standard_output_is_terminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}

@@ -1,0 +1,233 @@
+// The run: banner and dialogue, the loop over names and their files, report rows and totals.
+// Only this file writes to standard output or reads standard input.
+#include "run_control.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "line_counter.h"
+#include "name_expansion.h"
+#include "platform.h"
+
+namespace {
+
+constexpr std::string_view banner = "QUESK - Lines of Code counter, by Tobrack";
+constexpr std::string_view start_prompt = "START of comment delimeter string ?";
+constexpr std::string_view start_hint =
+    "[RETURN only to count all non-blank lines as program code.]";
+constexpr std::string_view end_prompt = "END of comment delimeter string ?";
+constexpr std::string_view end_hint = "[RETURN only of comments terminate at end of line.]";
+constexpr std::string_view name_prompt = "Program source filename to count QUESK ? ";
+constexpr std::string_view heading_1 =
+    "File                       Lines of  Comment   Blank     Commented Total";
+constexpr std::string_view heading_2 =
+    "                           Code   %  Lines  %  Lines  %  Code   %  Lines";
+constexpr std::string_view separator =
+    "==========================|=====|===|=====|===|=====|===|=====|===|=====";
+constexpr std::string_view totals_label = "Totals:";
+// An argument that stands for an empty delimiter, which the command line cannot carry.
+constexpr std::string_view empty_delimiter_argument = "()";
+constexpr std::size_t label_width = 26;
+
+// The report goes out through one buffer. Every line feed leaves as carriage return and line
+// feed, on a terminal and in a file alike.
+char output_buffer[1 << 16];
+std::size_t output_used = 0;
+bool output_failed = false;
+bool output_is_terminal = false;
+
+void flush_output() {
+    if (output_used > 0 && !output_failed) {
+        if (std::fwrite(output_buffer, 1, output_used, stdout) != output_used ||
+            std::fflush(stdout) != 0) {
+            output_failed = true;
+        }
+    }
+    output_used = 0;
+}
+
+void put_bytes(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        if (output_used == sizeof output_buffer) {
+            flush_output();
+        }
+        const std::size_t room = sizeof output_buffer - output_used;
+        std::size_t take = size < room ? size : room;
+        const void* feed = std::memchr(bytes, '\n', take);
+        if (feed) {
+            take = static_cast<std::size_t>(static_cast<const char*>(feed) - bytes);
+        }
+        std::memcpy(output_buffer + output_used, bytes, take);
+        output_used += take;
+        bytes += take;
+        size -= take;
+        if (feed) {
+            if (sizeof output_buffer - output_used < 2) {
+                flush_output();
+            }
+            output_buffer[output_used++] = '\r';
+            output_buffer[output_used++] = '\n';
+            ++bytes;
+            --size;
+        }
+    }
+}
+
+void put(std::string_view text) {
+    put_bytes(text.data(), text.size());
+}
+
+void put_line(std::string_view text) {
+    put(text);
+    put("\n");
+}
+
+// Answers are read as text: carriage returns vanish, the first Ctrl-Z ends the input for good,
+// and once the input has ended every answer is empty.
+bool input_ended = false;
+
+std::string read_answer() {
+    flush_output();
+    std::string answer;
+    while (!input_ended) {
+        const int character = std::getchar();
+        if (character == EOF || character == 0x1A) {
+            input_ended = true;
+        } else if (character == '\n') {
+            break;
+        } else if (character != '\r') {
+            answer.push_back(static_cast<char>(character));
+        }
+    }
+    // The answer is a string: a NUL byte ends it.
+    answer.resize(std::strlen(answer.c_str()));
+    return answer;
+}
+
+std::string delimiter_from_argument(std::string_view argument) {
+    if (argument == empty_delimiter_argument) {
+        return {};
+    }
+    return std::string(argument.substr(0, max_delimiter_length));
+}
+
+std::string ask_delimiter(std::string_view prompt, std::string_view hint) {
+    put_line(prompt);
+    put_line(hint);
+    std::string answer = read_answer();
+    if (answer.size() > max_delimiter_length) {
+        answer.resize(max_delimiter_length);
+    }
+    return answer;
+}
+
+void print_row(std::string_view label, const FileCounts& counts) {
+    char row[max_row_length];
+    put_bytes(row, format_row(label, counts, row));
+    if (output_is_terminal) {
+        flush_output();
+    }
+}
+
+void add_into(FileCounts& totals, const FileCounts& counts) {
+    totals.code += counts.code;
+    totals.comment += counts.comment;
+    totals.blank += counts.blank;
+    totals.commented += counts.commented;
+    totals.total += counts.total;
+}
+
+struct Run {
+    Delimiters delimiters;
+    FileCounts totals;
+    std::uint64_t files_counted = 0;
+};
+
+void count_matches(Run& run, std::string_view pattern) {
+    while (const auto match = next_match(pattern)) {
+        const auto counts = count_file(match->path, run.delimiters);
+        if (!counts) {
+            put("Cannot open file ");
+            put(match->full_name);
+            put_line(" for read.");
+        } else {
+            ++run.files_counted;
+            print_row(match->full_name, *counts);
+            add_into(run.totals, *counts);
+        }
+    }
+}
+
+void print_totals(const Run& run) {
+    if (run.files_counted < 2) {
+        return;
+    }
+    put_line(separator);
+    print_row(totals_label, run.totals);
+    put_line(separator);
+    put_line(heading_1);
+    put_line(heading_2);
+}
+
+}  // namespace
+
+int percent_of(std::uint64_t count, std::uint64_t total) {
+    if (total == 0) {
+        return 0;
+    }
+    // Split so that count x 100 cannot overflow for any count the program can reach.
+    const std::uint64_t whole = count / total;
+    const std::uint64_t remainder = count % total;
+    return static_cast<int>(whole * 100 + remainder * 100 / total);
+}
+
+Percentages percentages_of(const FileCounts& counts) {
+    return {percent_of(counts.code, counts.total), percent_of(counts.comment, counts.total),
+            percent_of(counts.blank, counts.total), percent_of(counts.commented, counts.total)};
+}
+
+std::size_t format_row(std::string_view label, const FileCounts& counts, char* row) {
+    if (label.size() > label_width) {
+        label.remove_prefix(label.size() - label_width);
+    }
+    const Percentages shares = percentages_of(counts);
+    const int length =
+        std::snprintf(row, max_row_length, "%*.*s %5llu %3d %5llu %3d %5llu %3d %5llu %3d %5llu\n",
+                      static_cast<int>(label_width), static_cast<int>(label.size()), label.data(),
+                      static_cast<unsigned long long>(counts.code), shares.code,
+                      static_cast<unsigned long long>(counts.comment), shares.comment,
+                      static_cast<unsigned long long>(counts.blank), shares.blank,
+                      static_cast<unsigned long long>(counts.commented), shares.commented,
+                      static_cast<unsigned long long>(counts.total));
+    return length < 0 ? 0 : static_cast<std::size_t>(length);
+}
+
+int run_quesk(int argc, char** argv) {
+    prepare_standard_streams();
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    output_is_terminal = standard_output_is_terminal();
+
+    Run run;
+    put_line(banner);
+    run.delimiters.start =
+        argc > 1 ? delimiter_from_argument(argv[1]) : ask_delimiter(start_prompt, start_hint);
+    run.delimiters.end =
+        argc > 2 ? delimiter_from_argument(argv[2]) : ask_delimiter(end_prompt, end_hint);
+    put_line(heading_1);
+    put_line(heading_2);
+    put_line(separator);
+
+    if (argc > 3) {
+        for (int index = 3; index < argc && !output_failed; ++index) {
+            count_matches(run, argv[index]);
+        }
+    } else {
+        put(name_prompt);
+        count_matches(run, read_answer());
+    }
+    print_totals(run);
+    flush_output();
+    return output_failed ? 1 : 0;
+}
