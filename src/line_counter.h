@@ -33,12 +33,24 @@ struct CountState {
 };
 
 // Feeds the next block of a file's raw bytes: carriage returns are dropped, the first Ctrl-Z ends
-// the text, and every finished piece is classified.
+// the text, and every finished piece is classified. Each stretch of a block is scanned once, many
+// bytes at a time, for line feeds, significant characters and the first bytes of the delimiters;
+// bytes are copied only where a carriage return has to be dropped, or for the piece left open at
+// the end of the block. It allocates nothing.
 void count_block(CountState& state, const unsigned char* data, std::size_t size,
                  const Delimiters& delimiters);
 
 // Counts the piece left open by the last block, if any, and sets `total`.
 FileCounts finish_count(CountState& state, const Delimiters& delimiters);
+
+// How the block-wise counter scans its bytes: with the widest vector instructions that the
+// processor supports (the default), one byte at a time in plain C++ (every platform), or with the
+// SSE2 or the AVX2 instructions (x86-64).
+enum class ByteScan { fastest, portable, sse2, avx2 };
+
+// Makes the block-wise counter scan with `scan` from now on. False, and nothing changes, when this
+// build or this processor cannot.
+bool select_byte_scan(ByteScan scan);
 
 // The plainest statement of the counting rules over a whole file's bytes in memory: one piece at a
 // time through `classify_line`. The block-wise counter must always agree with it.
