@@ -16,25 +16,31 @@ std::string full_name_buffer;
 
 PatternParts split_pattern(std::string_view pattern) {
     PatternParts parts;
+    split_pattern(pattern, parts);
+    return parts;
+}
+
+void split_pattern(std::string_view pattern, PatternParts& parts) {
+    parts.drive.clear();
+    parts.directory.clear();
     const std::size_t first = pattern.find_first_not_of(' ');
     std::string_view rest =
         first == std::string_view::npos ? std::string_view{} : pattern.substr(first);
     if (rest.size() >= 2 && rest[1] == ':') {
-        parts.drive = rest.substr(0, 2);
+        parts.drive.assign(rest.substr(0, 2));
         rest.remove_prefix(2);
     }
     const std::size_t last_separator = rest.find_last_of("\\/");
     if (last_separator != std::string_view::npos) {
-        parts.directory = rest.substr(0, last_separator + 1);
+        parts.directory.assign(rest.substr(0, last_separator + 1));
         rest.remove_prefix(last_separator + 1);
     }
     const std::size_t last_dot = rest.rfind('.');
     const std::string_view name = rest.substr(0, last_dot);
     const std::string_view extension =
         last_dot == std::string_view::npos ? std::string_view{} : rest.substr(last_dot);
-    parts.name = name.substr(0, max_name_part);
-    parts.extension = extension.substr(0, max_extension_part);
-    return parts;
+    parts.name.assign(name.substr(0, max_name_part));
+    parts.extension.assign(extension.substr(0, max_extension_part));
 }
 
 void build_full_name(const PatternParts& parts, std::string_view entry_name,
@@ -61,7 +67,7 @@ void build_full_name(const PatternParts& parts, std::string_view entry_name,
 std::optional<Match> next_match(std::string_view pattern) {
     std::optional<FoundFile> found;
     if (!search_active) {
-        search_parts = split_pattern(pattern);
+        split_pattern(pattern, search_parts);
         found = find_first(pattern);
         if (!found) {
             return std::nullopt;

@@ -20,6 +20,10 @@ struct PatternParts {
 // Leading blanks are passed over; the drive is the first two characters when the second is ':'.
 PatternParts split_pattern(std::string_view pattern);
 
+// The same, into `parts`, whose strings keep their room: splitting one name after another
+// allocates nothing once the room suffices.
+void split_pattern(std::string_view pattern, PatternParts& parts);
+
 // Drive, directory (with a backslash added when it ends in no separator) and the entry's name, all
 // in capitals. Replaces the contents of `full_name`.
 void build_full_name(const PatternParts& parts, std::string_view entry_name,
