@@ -7,7 +7,8 @@
 
 #include "platform.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+// QUESK_NO_VECTOR_SCAN builds the plain scan alone, as on other processors.
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(QUESK_NO_VECTOR_SCAN)
 #include <immintrin.h>
 #define QUESK_SSE2 1
 #if defined(__GNUC__)
@@ -95,6 +96,46 @@ void classify_piece(const unsigned char* piece, std::size_t size, const Delimite
 void set_total(FileCounts& counts) {
     counts.total = counts.code + counts.comment + counts.blank;
 }
+
+// Counting the whole pieces of a text where they lie, without copying them: the text begins a
+// piece, and counting stops before the piece that the text ends within, or before the first piece
+// that holds a carriage return or a Ctrl-Z.
+struct InPlaceCount {
+    // Bytes counted: up to the start of the piece that was not whole.
+    std::size_t used;
+    // That piece holds a carriage return or a Ctrl-Z.
+    bool stopped_at_special;
+};
+
+// The plain way, on every platform: each piece's line feed is found with memchr, and the piece is
+// sorted by the rules as they are written.
+InPlaceCount count_in_place_portable(CountState& state, const unsigned char* text, std::size_t size,
+                                     const Delimiters& delimiters) {
+    std::size_t limit = size;
+    if (const void* found = std::memchr(text, carriage_return, limit)) {
+        limit = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text);
+    }
+    if (const void* found = std::memchr(text, end_of_text, limit)) {
+        limit = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text);
+    }
+    std::size_t used = 0;
+    for (;;) {
+        const std::size_t window = std::min(limit - used, max_piece_length);
+        const void* feed = std::memchr(text + used, line_feed, window);
+        std::size_t piece_size = window;
+        if (feed != nullptr) {
+            piece_size =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - text) + 1 - used;
+        } else if (window < max_piece_length) {
+            break;
+        }
+        classify_piece(text + used, piece_size, delimiters, state.in_comment, state.counts);
+        used += piece_size;
+    }
+    return {used, limit < size};
+}
+
+#ifdef QUESK_SSE2
 
 // ---- Scanning a stretch of text for the bytes that matter ----
 
@@ -201,12 +242,6 @@ ChunkBits scan_chunk_portable(const unsigned char* chunk, const Needles& needles
     return bits;
 }
 
-struct PortableScan {
-    static ChunkBits scan_chunk(const unsigned char* chunk, const Needles& needles) {
-        return scan_chunk_portable(chunk, needles);
-    }
-};
-
 // The masks of the stretch at the start of `text`, `size` bytes long, chunk by chunk with
 // `Scan::scan_chunk`. Chunks that the text does not reach past are scanned from a copy, so that no
 // byte beyond the text is read.
@@ -235,8 +270,6 @@ QUESK_IN_LINE void build_masks(const unsigned char* text, std::size_t size, cons
         }
     }
 }
-
-#ifdef QUESK_SSE2
 
 std::uint64_t bits_of(__m128i compared) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(compared));
@@ -291,8 +324,6 @@ ChunkBits Sse2Scan::scan_chunk(const unsigned char* chunk, const Needles& needle
     // a time.
     return odd == 0 ? bits : scan_chunk_portable(chunk, needles);
 }
-
-#endif
 
 #ifdef QUESK_AVX2
 
@@ -369,8 +400,9 @@ inline std::size_t first_bit(const std::uint64_t* mask, std::size_t from, std::s
     return std::min(found, to);
 }
 
-// Where `delimiter` first occurs whole in text[from, to), or `to` when it does not; the bits of
-// `candidates` mark where it may begin.
+// Where `delimiter` first occurs whole in text[from, to), or `to` when it does not. The bits of
+// `candidates` mark where its first two bytes stand (its one byte, if it has only one), so only
+// the rest of a longer one is compared.
 inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candidates,
                                   const std::string& delimiter, std::size_t from, std::size_t to) {
     const std::size_t length = delimiter.size();
@@ -383,7 +415,7 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
         if (at == candidates_end) {
             return to;
         }
-        if (std::memcmp(text + at, delimiter.data(), length) == 0) {
+        if (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
             return at;
         }
     }
@@ -438,7 +470,7 @@ struct PieceEnd {
     bool ends_line;
 };
 
-inline PieceEnd count_one_piece(CountState& state, const unsigned char* text,
+inline PieceEnd count_one_piece(FileCounts& counts, bool& in_comment, const unsigned char* text,
                                 const StretchMasks& masks, std::size_t from,
                                 const Delimiters& delimiters) {
     const std::size_t window_end = std::min(from + max_piece_length, masks.length);
@@ -454,7 +486,7 @@ inline PieceEnd count_one_piece(CountState& state, const unsigned char* text,
     if (masks.has_nul) {
         text_end = first_bit(masks.nul, from, text_end);
     }
-    classify_from_masks(text, masks, from, text_end, delimiters, state.in_comment, state.counts);
+    classify_from_masks(text, masks, from, text_end, delimiters, in_comment, counts);
     return {piece_end, true, feed < window_end};
 }
 
@@ -477,10 +509,10 @@ inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t m
 // start outside a comment, the end inside one) and no NUL is blank, or else code outside a comment
 // and comment inside one, and it leaves `in_comment` as it is. Such lines are counted a chunk at a
 // time from the masks; only the others are looked at one by one.
-QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* text,
-                                        const StretchMasks& masks, const Delimiters& delimiters) {
+QUESK_IN_LINE std::size_t count_stretch_into(FileCounts& counts, bool& in_comment,
+                                             const unsigned char* text, const StretchMasks& masks,
+                                             const Delimiters& delimiters) {
     const bool counts_comments = !delimiters.start.empty();
-    FileCounts& counts = state.counts;
     const std::size_t words = (masks.length + chunk_length - 1) / chunk_length;
     std::size_t line_start = 0;
     // What the line open at the start of `word` holds before it, when it began in an earlier one.
@@ -500,7 +532,7 @@ QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* 
             // A line too long for one piece: its pieces are counted one by one.
             PieceEnd piece;
             do {
-                piece = count_one_piece(state, text, masks, line_start, delimiters);
+                piece = count_one_piece(counts, in_comment, text, masks, line_start, delimiters);
                 if (!piece.whole) {
                     return line_start;
                 }
@@ -511,9 +543,9 @@ QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* 
             open_needs_search = false;
             continue;
         }
-        const std::uint64_t* candidates = !counts_comments   ? nullptr
-                                          : state.in_comment ? masks.end_candidate
-                                                             : masks.start_candidate;
+        const std::uint64_t* candidates = !counts_comments ? nullptr
+                                          : in_comment     ? masks.end_candidate
+                                                           : masks.start_candidate;
         const std::uint64_t search_marks =
             ((candidates != nullptr ? candidates[word] : 0) | masks.nul[word]) & from & ~feeds;
         bool needs_search = !line_begins_here && open_needs_search;
@@ -527,7 +559,7 @@ QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* 
         const auto plain_lines = static_cast<std::uint64_t>(std::popcount(plain));
         const auto non_blank_lines = static_cast<std::uint64_t>(std::popcount(non_blank & plain));
         counts.blank += plain_lines - non_blank_lines;
-        (state.in_comment ? counts.comment : counts.code) += non_blank_lines;
+        (in_comment ? counts.comment : counts.code) += non_blank_lines;
         if (plain != 0) {
             line_start =
                 word_start + chunk_length - static_cast<std::size_t>(std::countl_zero(plain));
@@ -543,8 +575,7 @@ QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* 
         if (masks.has_nul) {
             text_end = first_bit(masks.nul, line_start, text_end);
         }
-        classify_from_masks(text, masks, line_start, text_end, delimiters, state.in_comment,
-                            counts);
+        classify_from_masks(text, masks, line_start, text_end, delimiters, in_comment, counts);
         line_start = feed + 1;
         word = line_start / chunk_length;
         open_significant = false;
@@ -553,12 +584,16 @@ QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* 
     return line_start;
 }
 
-struct InPlaceCount {
-    // Bytes counted: up to the start of the piece that was not whole.
-    std::size_t used;
-    // That piece holds a carriage return or a Ctrl-Z.
-    bool stopped_at_special;
-};
+// The same, on copies of the counts and the flag that the compiler can keep in registers.
+QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* text,
+                                        const StretchMasks& masks, const Delimiters& delimiters) {
+    FileCounts counts = state.counts;
+    bool in_comment = state.in_comment;
+    const std::size_t next = count_stretch_into(counts, in_comment, text, masks, delimiters);
+    state.counts = counts;
+    state.in_comment = in_comment;
+    return next;
+}
 
 // Counts the whole pieces of `text`, which begins a piece, without copying them. Stops before the
 // piece that the text ends within, or before the first piece that holds a carriage return or a
@@ -583,24 +618,13 @@ QUESK_IN_LINE InPlaceCount count_in_place_with(CountState& state, const unsigned
     return {used, false};
 }
 
-using InPlaceCounter = InPlaceCount (*)(CountState& state, const unsigned char* text,
-                                        std::size_t size, const Delimiters& delimiters);
-
-QUESK_ALL_IN_LINE InPlaceCount count_in_place_portable(CountState& state, const unsigned char* text,
-                                                       std::size_t size,
-                                                       const Delimiters& delimiters) {
-    return count_in_place_with<PortableScan>(state, text, size, delimiters);
-}
-
-#ifdef QUESK_SSE2
 QUESK_ALL_IN_LINE InPlaceCount count_in_place_sse2(CountState& state, const unsigned char* text,
                                                    std::size_t size, const Delimiters& delimiters) {
     return count_in_place_with<Sse2Scan>(state, text, size, delimiters);
 }
-#endif
 
 #ifdef QUESK_AVX2
-QUESK_TARGET_AVX2 QUESK_ALL_IN_LINE InPlaceCount count_in_place_avx2(CountState& state,
+QUESK_ALL_IN_LINE QUESK_TARGET_AVX2 InPlaceCount count_in_place_avx2(CountState& state,
                                                                      const unsigned char* text,
                                                                      std::size_t size,
                                                                      const Delimiters& delimiters) {
@@ -608,15 +632,18 @@ QUESK_TARGET_AVX2 QUESK_ALL_IN_LINE InPlaceCount count_in_place_avx2(CountState&
 }
 #endif
 
-bool processor_has_avx2() {
+#endif  // QUESK_SSE2
+
+using InPlaceCounter = InPlaceCount (*)(CountState& state, const unsigned char* text,
+                                        std::size_t size, const Delimiters& delimiters);
+
 #ifdef QUESK_AVX2
+bool processor_has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
            __builtin_cpu_supports("bmi");
-#else
-    return false;
-#endif
 }
+#endif
 
 InPlaceCounter fastest_in_place_counter() {
 #ifdef QUESK_AVX2

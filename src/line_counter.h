@@ -33,10 +33,11 @@ struct CountState {
 };
 
 // Feeds the next block of a file's raw bytes: carriage returns are dropped, the first Ctrl-Z ends
-// the text, and every finished piece is classified. Each stretch of a block is scanned once, many
-// bytes at a time, for line feeds, significant characters and the first bytes of the delimiters;
-// bytes are copied only where a carriage return has to be dropped, or for the piece left open at
-// the end of the block. It allocates nothing.
+// the text, and every finished piece is classified. On x86-64 each stretch of a block is scanned
+// once, many bytes at a time, for line feeds, significant characters and the first bytes of the
+// delimiters, and most lines are counted from the bits that this gives, without a search. Bytes
+// are copied only where a carriage return has to be dropped, or for the piece left open at the end
+// of the block. It allocates nothing.
 void count_block(CountState& state, const unsigned char* data, std::size_t size,
                  const Delimiters& delimiters);
 
@@ -44,8 +45,9 @@ void count_block(CountState& state, const unsigned char* data, std::size_t size,
 FileCounts finish_count(CountState& state, const Delimiters& delimiters);
 
 // How the block-wise counter scans its bytes: with the widest vector instructions that the
-// processor supports (the default), one byte at a time in plain C++ (every platform), or with the
-// SSE2 or the AVX2 instructions (x86-64).
+// processor supports (the default); the plain way, with memchr for each line feed and every piece
+// sorted by `classify_line`'s rules as written (every platform, and the only one off x86-64); or
+// with the SSE2 or the AVX2 instructions (x86-64).
 enum class ByteScan { fastest, portable, sse2, avx2 };
 
 // Makes the block-wise counter scan with `scan` from now on. False, and nothing changes, when this
