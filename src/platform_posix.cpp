@@ -140,6 +140,20 @@ std::optional<FoundFile> find_next() {
     return next_listed_file();
 }
 
+// The file opened last (only one is open at a time): its size when it was opened, and how much of
+// it has been read. Once that size has been read the file is taken to end there, which saves the
+// read that would only report its end; a file whose size says nothing (0, as for the files under
+// /proc) is read until a read reports the end.
+struct OpenFile {
+    int descriptor = -1;
+    std::uint64_t size_at_open = 0;
+    std::uint64_t read_so_far = 0;
+};
+OpenFile open_file_state;
+
+// Files above this size are announced to the system as read from start to end, for its read-ahead.
+constexpr off_t sequential_hint_size = off_t{1} << 20;
+
 std::optional<FileHandle> open_file(std::string_view path) {
     // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
     const int descriptor = ::open(terminated(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -152,21 +166,36 @@ std::optional<FileHandle> open_file(std::string_view path) {
         return std::nullopt;
     }
 #ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (status.st_size > sequential_hint_size) {
+        ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 #endif
+    open_file_state = {descriptor, static_cast<std::uint64_t>(status.st_size), 0};
     return FileHandle{descriptor};
 }
 
 std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity) {
+    const int descriptor = static_cast<int>(file.value);
+    OpenFile& state = open_file_state;
+    const bool known = state.descriptor == descriptor && state.size_at_open > 0;
+    if (known && state.read_so_far >= state.size_at_open) {
+        return 0;
+    }
     for (;;) {
-        const ssize_t got = ::read(static_cast<int>(file.value), buffer, capacity);
+        const ssize_t got = ::read(descriptor, buffer, capacity);
         if (got >= 0 || errno != EINTR) {
+            if (known && got > 0) {
+                state.read_so_far += static_cast<std::uint64_t>(got);
+            }
             return got;
         }
     }
 }
 
 void close_file(FileHandle file) {
+    if (open_file_state.descriptor == static_cast<int>(file.value)) {
+        open_file_state = {};
+    }
     ::close(static_cast<int>(file.value));
 }
 
