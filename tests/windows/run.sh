@@ -32,9 +32,12 @@ scratch=$(mktemp -d)
 server_running=no
 stop_wine() {
     if [[ $server_running == yes ]]; then
-        "${run_as[@]}" env "${wine_environment[@]}" wineserver -k 2>/dev/null || true
+        # Stop the server and wait until it has gone, so that it writes nothing into the prefix
+        # while that is removed.
+        in_wine wineserver -k 2>/dev/null || true
+        in_wine wineserver -w 2>/dev/null || true
     fi
-    rm -rf "$scratch"
+    rm -rf "$scratch" || true
 }
 trap stop_wine EXIT
 
