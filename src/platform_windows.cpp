@@ -129,8 +129,13 @@ void prepare_standard_streams() {
     // Binary mode both ways: the program writes its own carriage returns, which text mode would
     // double, and reads input bytes as they are, so that its own text rules apply. A write to a
     // closed pipe fails here without ending the program.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stdin), _O_BINARY);
+    // A stream that was never opened has no descriptor, and is left alone.
+    for (std::FILE* stream : {stdout, stdin}) {
+        const int descriptor = _fileno(stream);
+        if (descriptor >= 0) {
+            _setmode(descriptor, _O_BINARY);
+        }
+    }
 }
 
 bool standard_output_is_terminal() {
