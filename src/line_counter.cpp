@@ -683,27 +683,33 @@ Cleaned drop_carriage_returns(const unsigned char* data, std::size_t size, unsig
     std::size_t used = 0;
     std::size_t produced = 0;
 #ifdef QUESK_SSE2
-    // Sixteen bytes without a carriage return or a Ctrl-Z go over at once.
+    // Sixteen bytes at a time. The runs between carriage returns go over in stores of sixteen
+    // bytes each, every one of which overwrites what the one before it put past its own run, so
+    // up to 32 bytes are read and written beyond where a chunk starts.
     const __m128i carriage_returns = _mm_set1_epi8(carriage_return);
     const __m128i ends_of_text = _mm_set1_epi8(end_of_text);
-    while (size - used >= 16 && room - produced >= 16) {
+    const auto copy_16 = [data, out](std::size_t from, std::size_t to) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)));
+    };
+    while (size - used >= 32 && room - produced >= 32) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + used));
-        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_returns),
-                                             _mm_cmpeq_epi8(bytes, ends_of_text));
-        if (_mm_movemask_epi8(special) != 0) {
-            for (const std::size_t chunk_end = used + 16; used < chunk_end; ++used) {
-                if (data[used] == end_of_text) {
-                    return {used, produced, true};
-                }
-                if (data[used] != carriage_return) {
-                    out[produced++] = data[used];
-                }
-            }
-            continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ends_of_text)) != 0) {
+            break;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + produced), bytes);
+        auto returns =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriage_returns)));
+        std::size_t run_start = used;
+        while (returns != 0) {
+            const std::size_t at = used + static_cast<std::size_t>(std::countr_zero(returns));
+            copy_16(run_start, produced);
+            produced += at - run_start;
+            run_start = at + 1;
+            returns &= returns - 1;
+        }
+        copy_16(run_start, produced);
+        produced += used + 16 - run_start;
         used += 16;
-        produced += 16;
     }
 #endif
     for (; used < size && produced < room; ++used) {
