@@ -7,11 +7,12 @@
 
 #include "platform.h"
 
-// QUESK_NO_VECTOR_SCAN builds the plain scan alone, as on other processors.
+// QUESK_NO_VECTOR_SCAN builds the plain scan alone, as on other processors; QUESK_NO_AVX2 leaves
+// out the AVX2 scan, as a processor without AVX2 would run the program. Both serve to measure.
 #if (defined(__x86_64__) || defined(_M_X64)) && !defined(QUESK_NO_VECTOR_SCAN)
 #include <immintrin.h>
 #define QUESK_SSE2 1
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(QUESK_NO_AVX2)
 // The AVX2 scan is compiled for that instruction set (and the bit counting that comes with it)
 // alone and chosen at run time, so the program still runs on processors without it.
 #define QUESK_AVX2 1
@@ -284,6 +285,15 @@ constexpr char digit_limit = -118;
 
 struct Sse2Scan {
     static ChunkBits scan_chunk(const unsigned char* chunk, const Needles& needles);
+
+    // A processor without AVX2 may lack the instruction that counts bits: they are counted in
+    // halves, quarters and bytes instead.
+    static std::uint64_t count_bits(std::uint64_t bits) {
+        bits -= (bits >> 1) & 0x5555555555555555u;
+        bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return (bits * 0x0101010101010101u) >> 56;
+    }
 };
 
 ChunkBits Sse2Scan::scan_chunk(const unsigned char* chunk, const Needles& needles) {
@@ -334,6 +344,10 @@ QUESK_TARGET_AVX2 std::uint64_t bits_of(__m256i compared) {
 struct Avx2Scan {
     QUESK_TARGET_AVX2 static ChunkBits scan_chunk(const unsigned char* chunk,
                                                   const Needles& needles);
+
+    QUESK_TARGET_AVX2 static std::uint64_t count_bits(std::uint64_t bits) {
+        return static_cast<std::uint64_t>(std::popcount(bits));
+    }
 };
 
 QUESK_TARGET_AVX2 ChunkBits Avx2Scan::scan_chunk(const unsigned char* chunk,
@@ -509,6 +523,7 @@ inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t m
 // start outside a comment, the end inside one) and no NUL is blank, or else code outside a comment
 // and comment inside one, and it leaves `in_comment` as it is. Such lines are counted a chunk at a
 // time from the masks; only the others are looked at one by one.
+template <typename Scan>
 QUESK_IN_LINE std::size_t count_stretch_into(FileCounts& counts, bool& in_comment,
                                              const unsigned char* text, const StretchMasks& masks,
                                              const Delimiters& delimiters) {
@@ -556,8 +571,8 @@ QUESK_IN_LINE std::size_t count_stretch_into(FileCounts& counts, bool& in_commen
         // The lines before the first one that needs a search, or all of them.
         const std::uint64_t plain =
             searched == 0 ? feeds : feeds & ((searched & (0 - searched)) - 1);
-        const auto plain_lines = static_cast<std::uint64_t>(std::popcount(plain));
-        const auto non_blank_lines = static_cast<std::uint64_t>(std::popcount(non_blank & plain));
+        const std::uint64_t plain_lines = Scan::count_bits(plain);
+        const std::uint64_t non_blank_lines = Scan::count_bits(non_blank & plain);
         counts.blank += plain_lines - non_blank_lines;
         (in_comment ? counts.comment : counts.code) += non_blank_lines;
         if (plain != 0) {
@@ -585,11 +600,12 @@ QUESK_IN_LINE std::size_t count_stretch_into(FileCounts& counts, bool& in_commen
 }
 
 // The same, on copies of the counts and the flag that the compiler can keep in registers.
+template <typename Scan>
 QUESK_IN_LINE std::size_t count_stretch(CountState& state, const unsigned char* text,
                                         const StretchMasks& masks, const Delimiters& delimiters) {
     FileCounts counts = state.counts;
     bool in_comment = state.in_comment;
-    const std::size_t next = count_stretch_into(counts, in_comment, text, masks, delimiters);
+    const std::size_t next = count_stretch_into<Scan>(counts, in_comment, text, masks, delimiters);
     state.counts = counts;
     state.in_comment = in_comment;
     return next;
@@ -607,7 +623,7 @@ QUESK_IN_LINE InPlaceCount count_in_place_with(CountState& state, const unsigned
     while (used < size) {
         const std::size_t left = size - used;
         build_masks<Scan>(text + used, left, needles, masks);
-        used += count_stretch(state, text + used, masks, delimiters);
+        used += count_stretch<Scan>(state, text + used, masks, delimiters);
         if (masks.stopped_at_special) {
             return {used, true};
         }
