@@ -2,10 +2,12 @@
 // Only this file writes to standard output or reads standard input.
 #include "run_control.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "line_counter.h"
 #include "name_expansion.h"
@@ -226,20 +228,68 @@ Percentages percentages_of(const FileCounts& counts) {
             percent_of(counts.blank, counts.total), percent_of(counts.commented, counts.total)};
 }
 
+namespace {
+
+// `text` right-aligned in `width` columns, at `out`; gives the end of what was written.
+char* put_right_aligned(char* out, std::string_view text, std::size_t width) {
+    for (std::size_t pad = text.size(); pad < width; ++pad) {
+        *out++ = ' ';
+    }
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* put_number(char* out, std::uint64_t value, std::size_t width) {
+    char digits[20];
+    std::size_t start = sizeof digits;
+    do {
+        digits[--start] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return put_right_aligned(out, std::string_view(digits + start, sizeof digits - start), width);
+}
+
+char* put_percentage(char* out, int value, std::size_t width) {
+    if (value >= 0) {
+        return put_number(out, static_cast<std::uint64_t>(value), width);
+    }
+    char text[21] = {'-'};
+    const char* end = put_number(text + 1, 0 - static_cast<std::uint64_t>(value), 0);
+    return put_right_aligned(out, std::string_view(text, static_cast<std::size_t>(end - text)),
+                             width);
+}
+
+}  // namespace
+
+// "%26s %5lu %3d %5lu %3d %5lu %3d %5lu %3d %5lu\n", written out by hand: a run over thousands of
+// small files spends much of its time here otherwise.
 std::size_t format_row(std::string_view label, const FileCounts& counts, char* row) {
     if (label.size() > label_width) {
         label.remove_prefix(label.size() - label_width);
     }
+    // The label is a string: a NUL would end it.
+    label = label.substr(0, label.find('\0'));
     const Percentages shares = percentages_of(counts);
-    const int length =
-        std::snprintf(row, max_row_length, "%*.*s %5llu %3d %5llu %3d %5llu %3d %5llu %3d %5llu\n",
-                      static_cast<int>(label_width), static_cast<int>(label.size()), label.data(),
-                      static_cast<unsigned long long>(counts.code), shares.code,
-                      static_cast<unsigned long long>(counts.comment), shares.comment,
-                      static_cast<unsigned long long>(counts.blank), shares.blank,
-                      static_cast<unsigned long long>(counts.commented), shares.commented,
-                      static_cast<unsigned long long>(counts.total));
-    return length < 0 ? 0 : static_cast<std::size_t>(length);
+    // Room for the widest row there can be (twenty digits in every count, eleven characters in
+    // every share); only counts and shares that no file can give come near it.
+    char line[label_width + 4 * (1 + 20 + 1 + 11) + 1 + 20 + 1];
+    char* out = put_right_aligned(line, label, label_width);
+    const std::pair<std::uint64_t, int> fields[] = {{counts.code, shares.code},
+                                                    {counts.comment, shares.comment},
+                                                    {counts.blank, shares.blank},
+                                                    {counts.commented, shares.commented}};
+    for (const auto& [count, share] : fields) {
+        *out++ = ' ';
+        out = put_number(out, count, 5);
+        *out++ = ' ';
+        out = put_percentage(out, share, 3);
+    }
+    *out++ = ' ';
+    out = put_number(out, counts.total, 5);
+    *out++ = '\n';
+    const std::size_t length = std::min(static_cast<std::size_t>(out - line), max_row_length);
+    std::memcpy(row, line, length);
+    return length;
 }
 
 int run_quesk(int argc, char** argv) {
