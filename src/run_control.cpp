@@ -177,10 +177,24 @@ int percent_of(std::uint64_t count, std::uint64_t total) {
     if (total == 0) {
         return 0;
     }
-    // Split so that count x 100 cannot overflow for any count the program can reach.
-    const std::uint64_t whole = count / total;
+    constexpr std::uint64_t largest_exact_total = UINT64_MAX / 100;
+    if (total <= largest_exact_total) {
+        return static_cast<int>(count / total * 100 + count % total * 100 / total);
+    }
+    // count % total x 100 would overflow: add the remainder a hundred times over, modulo total,
+    // and count how often the sum passes total.
     const std::uint64_t remainder = count % total;
-    return static_cast<int>(whole * 100 + remainder * 100 / total);
+    std::uint64_t sum = 0;
+    std::uint64_t passes = 0;
+    for (int step = 0; step < 100; ++step) {
+        if (sum >= total - remainder) {
+            sum -= total - remainder;
+            ++passes;
+        } else {
+            sum += remainder;
+        }
+    }
+    return static_cast<int>(count / total * 100 + passes);
 }
 
 Percentages percentages_of(const FileCounts& counts) {

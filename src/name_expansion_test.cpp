@@ -1,0 +1,291 @@
+#include "name_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SplitCase {
+    std::string pattern;
+    std::string drive;
+    std::string directory;
+    std::string name;
+    std::string extension;
+};
+
+class SplitPatternTable : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitPatternTable, TakesThePatternApart) {
+    const SplitCase& c = GetParam();
+    const PatternParts parts = split_pattern(c.pattern);
+    EXPECT_EQ(parts.drive, c.drive) << c.pattern;
+    EXPECT_EQ(parts.directory, c.directory) << c.pattern;
+    EXPECT_EQ(parts.name, c.name) << c.pattern;
+    EXPECT_EQ(parts.extension, c.extension) << c.pattern;
+}
+
+const std::string long_directory =
+    "projects/a-rather-long-directory-name/with/several/levels/of/nesting/below/it/"
+    "and-some-more-to-pass-eighty-characters/";
+
+// pattern -> drive, directory, name, extension
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, SplitPatternTable,
+    ::testing::Values(
+        SplitCase{"", "", "", "", ""}, SplitCase{"   ", "", "", "", ""},
+        SplitCase{"main.c", "", "", "main", ".c"}, SplitCase{"*.*", "", "", "*", ".*"},
+        SplitCase{"Makefile", "", "", "Makefile", ""},
+        SplitCase{"src\\*.c", "", "src\\", "*", ".c"}, SplitCase{"src/*.c", "", "src/", "*", ".c"},
+        // The directory runs to the last separator of either kind.
+        SplitCase{"a/b\\c/d.c", "", "a/b\\c/", "d", ".c"},
+        SplitCase{"a\\b/c", "", "a\\b/", "c", ""},
+        // A dot in the directory does not start the extension.
+        SplitCase{"v1.2/readme", "", "v1.2/", "readme", ""},
+        // The extension starts at the last dot.
+        SplitCase{"a.b.c", "", "", "a.b", ".c"}, SplitCase{".profile", "", "", "", ".pro"},
+        // The drive: the first two characters when the second is a colon.
+        SplitCase{"a:*.txt", "a:", "", "*", ".txt"},
+        SplitCase{"c:\\dos\\x.bat", "c:", "\\dos\\", "x", ".bat"},
+        SplitCase{"a:", "a:", "", "", ""},
+        // A colon anywhere else is an ordinary character.
+        SplitCase{"ab:c.d", "", "", "ab:c", ".d"}, SplitCase{":a.b", "", "", ":a", ".b"},
+        SplitCase{"x/c:d.e", "", "x/", "c:d", ".e"},
+        // Leading blanks are passed over, and only blanks.
+        SplitCase{"   src/a.c", "", "src/", "a", ".c"}, SplitCase{"  c:x.y", "c:", "", "x", ".y"},
+        SplitCase{"\tmain.c", "", "", "\tmain", ".c"},
+        // The name keeps at most 8 characters, the extension at most 4 with its dot.
+        SplitCase{"abcdefgh.c", "", "", "abcdefgh", ".c"},
+        SplitCase{"abcdefghi.c", "", "", "abcdefgh", ".c"},
+        SplitCase{"line_counter_test.cpp", "", "", "line_cou", ".cpp"},
+        SplitCase{"index.html", "", "", "index", ".htm"},
+        // A long directory is kept whole.
+        SplitCase{long_directory + "line_counter_test.cpp", "", long_directory, "line_cou", ".cpp"},
+        SplitCase{"d:" + long_directory + "*.c", "d:", long_directory, "*", ".c"}));
+
+struct FullNameCase {
+    std::string drive;
+    std::string directory;
+    std::string entry;
+    std::string expected;
+};
+
+class BuildFullNameTable : public ::testing::TestWithParam<FullNameCase> {};
+
+TEST_P(BuildFullNameTable, JoinsAndUpperCases) {
+    const FullNameCase& c = GetParam();
+    PatternParts parts;
+    parts.drive = c.drive;
+    parts.directory = c.directory;
+    // The name and the extension of the pattern play no part.
+    parts.name = "zzz";
+    parts.extension = ".q";
+    std::string full_name = "left over from before";
+    build_full_name(parts, c.entry, full_name);
+    EXPECT_EQ(full_name, c.expected);
+}
+
+// drive, directory, entry name -> full name
+INSTANTIATE_TEST_SUITE_P(
+    Names, BuildFullNameTable,
+    ::testing::Values(FullNameCase{"", "", "main.c", "MAIN.C"},
+                      FullNameCase{"", "", "MAIN.C", "MAIN.C"},
+                      FullNameCase{"a:", "", "notes.txt", "A:NOTES.TXT"},
+                      FullNameCase{"", "src\\", "foo.c", "SRC\\FOO.C"},
+                      FullNameCase{"", "src/", "foo.c", "SRC/FOO.C"},
+                      FullNameCase{"c:", "\\dos\\", "x.bat", "C:\\DOS\\X.BAT"},
+                      // A directory that ends in no separator gets a backslash.
+                      FullNameCase{"", "src", "foo.c", "SRC\\FOO.C"},
+                      FullNameCase{"b:", "tools", "run.sh", "B:TOOLS\\RUN.SH"},
+                      // Only a to z are turned into capitals.
+                      FullNameCase{"", "", "az_09{}`~@[].c", "AZ_09{}`~@[].C"},
+                      FullNameCase{"", "", "\xE4\xF6\xFC.c", "\xE4\xF6\xFC.C"},
+                      FullNameCase{"", "caf\xC3\xA9/", "\xC3\xA4x.c", "CAF\xC3\xA9/\xC3\xA4X.C"},
+                      FullNameCase{
+                          "", long_directory, "a.c",
+                          "PROJECTS/A-RATHER-LONG-DIRECTORY-NAME/WITH/SEVERAL/LEVELS/OF/NESTING/"
+                          "BELOW/IT/AND-SOME-MORE-TO-PASS-EIGHTY-CHARACTERS/A.C"}));
+
+// A scratch directory of files, directories and links for the directory search.
+class NextMatch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = ::testing::TempDir() + "quesk_names_" + info->name();
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+        fs::create_directories(directory_ + "/sub");
+        fs::create_directories(directory_ + "/dir.c");
+        for (const char* name : {"b.c", "a.c", "C.c", "readme", "note.txt", "z.cpp", ".hidden.c",
+                                 "sub/x.c", "sub/y.h"}) {
+            std::ofstream(directory_ + "/" + name) << "x\n";
+        }
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    // Every full name the pattern matches, each checked against the file it was found at.
+    std::vector<std::string> all_matches(const std::string& pattern) {
+        std::vector<std::string> names;
+        for (int calls = 0; calls < 100; ++calls) {
+            const std::optional<Match> match = next_match(pattern);
+            if (!match) {
+                return names;
+            }
+            names.emplace_back(match->full_name);
+            last_paths_.emplace_back(match->path);
+        }
+        ADD_FAILURE() << "no end to the matches of " << pattern;
+        return names;
+    }
+
+    std::string upper(std::string text) {
+        for (char& ch : text) {
+            if (ch >= 'a' && ch <= 'z') {
+                ch = static_cast<char>(ch - 'a' + 'A');
+            }
+        }
+        return text;
+    }
+
+    // The full name that a match in the scratch directory gets, under `separator`.
+    std::string full(const std::string& entry, const std::string& separator = "/") {
+        return upper(directory_ + separator + entry);
+    }
+
+    void expect_paths_name(const std::vector<std::string>& entries) {
+        ASSERT_EQ(last_paths_.size(), entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::error_code error;
+            EXPECT_TRUE(fs::equivalent(last_paths_[i], directory_ + "/" + entries[i], error))
+                << last_paths_[i] << " is not " << entries[i];
+        }
+        last_paths_.clear();
+    }
+
+    std::string directory_;
+    std::vector<std::string> last_paths_;
+};
+
+TEST_F(NextMatch, ExactNameGivesThatFileThenNone) {
+    const std::string pattern = directory_ + "/a.c";
+    EXPECT_EQ(all_matches(pattern), std::vector<std::string>{full("a.c")});
+    expect_paths_name({"a.c"});
+}
+
+TEST_F(NextMatch, ExactNameIsNotCaseFolded) {
+    EXPECT_TRUE(all_matches(directory_ + "/A.C").empty());
+}
+
+TEST_F(NextMatch, NoMatchGivesNone) {
+    EXPECT_TRUE(all_matches(directory_ + "/missing.c").empty());
+    EXPECT_TRUE(all_matches(directory_ + "/*.pas").empty());
+    EXPECT_TRUE(all_matches(directory_ + "/no_such_directory/*.c").empty());
+    EXPECT_TRUE(all_matches("").empty());
+    // There are no drives here.
+    EXPECT_TRUE(all_matches("c:" + directory_ + "/*.c").empty());
+}
+
+TEST_F(NextMatch, DirectoriesNeverMatch) {
+    EXPECT_TRUE(all_matches(directory_ + "/sub").empty());
+    EXPECT_TRUE(all_matches(directory_ + "/dir.c").empty());
+    EXPECT_TRUE(all_matches(directory_ + "/s*").empty());
+    EXPECT_TRUE(all_matches(directory_).empty());
+}
+
+TEST_F(NextMatch, MatchesComeSortedByName) {
+    EXPECT_EQ(all_matches(directory_ + "/*.c"),
+              (std::vector<std::string>{full("C.c"), full("a.c"), full("b.c")}));
+    expect_paths_name({"C.c", "a.c", "b.c"});
+    EXPECT_EQ(all_matches(directory_ + "/*"),
+              (std::vector<std::string>{full("C.c"), full("a.c"), full("b.c"), full("note.txt"),
+                                        full("readme"), full("z.cpp")}));
+    expect_paths_name({"C.c", "a.c", "b.c", "note.txt", "readme", "z.cpp"});
+}
+
+TEST_F(NextMatch, WildcardsMatchEitherCase) {
+    EXPECT_EQ(all_matches(directory_ + "/A.?"), std::vector<std::string>{full("a.c")});
+    expect_paths_name({"a.c"});
+    EXPECT_EQ(all_matches(directory_ + "/*.C??"), std::vector<std::string>{full("z.cpp")});
+    expect_paths_name({"z.cpp"});
+}
+
+TEST_F(NextMatch, HiddenFilesOnlyWhenTheLastPartBeginsWithADot) {
+    EXPECT_EQ(all_matches(directory_ + "/.h*"), std::vector<std::string>{full(".hidden.c")});
+    expect_paths_name({".hidden.c"});
+    EXPECT_EQ(all_matches(directory_ + "/.hidden.c"), std::vector<std::string>{full(".hidden.c")});
+    expect_paths_name({".hidden.c"});
+}
+
+TEST_F(NextMatch, LinksAreFollowedToRegularFilesOnly) {
+    std::error_code error;
+    fs::create_symlink(directory_ + "/a.c", directory_ + "/link.c", error);
+    ASSERT_FALSE(error) << error.message();
+    fs::create_symlink(directory_ + "/gone.c", directory_ + "/dangling.c", error);
+    ASSERT_FALSE(error) << error.message();
+    fs::create_directory_symlink(directory_ + "/sub", directory_ + "/sublink.c", error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(all_matches(directory_ + "/*.c"),
+              (std::vector<std::string>{full("C.c"), full("a.c"), full("b.c"), full("link.c")}));
+    expect_paths_name({"C.c", "a.c", "b.c", "a.c"});
+    EXPECT_TRUE(all_matches(directory_ + "/dangling.c").empty());
+    EXPECT_TRUE(all_matches(directory_ + "/sublink.c").empty());
+}
+
+TEST_F(NextMatch, BackslashSeparatesDirectoriesToo) {
+    EXPECT_EQ(all_matches(directory_ + "\\*.c"),
+              (std::vector<std::string>{full("C.c", "\\"), full("a.c", "\\"), full("b.c", "\\")}));
+    expect_paths_name({"C.c", "a.c", "b.c"});
+    EXPECT_EQ(all_matches(directory_ + "/sub\\x.c"), std::vector<std::string>{full("sub\\x.c")});
+    expect_paths_name({"sub/x.c"});
+}
+
+TEST_F(NextMatch, NameWithoutDirectoryGivesNameWithoutDirectory) {
+    const fs::path before = fs::current_path();
+    fs::current_path(directory_);
+    const std::vector<std::string> found = all_matches("*.c");
+    const std::vector<std::string> exact = all_matches("b.c");
+    // The paths found name files in the directory searched.
+    for (std::string& path : last_paths_) {
+        path = fs::absolute(path).string();
+    }
+    fs::current_path(before);
+    EXPECT_EQ(found, (std::vector<std::string>{"C.C", "A.C", "B.C"}));
+    EXPECT_EQ(exact, std::vector<std::string>{"B.C"});
+    expect_paths_name({"C.c", "a.c", "b.c", "b.c"});
+}
+
+TEST_F(NextMatch, SearchGoesOnWithItsOwnPatternThenStartsAfresh) {
+    const std::string pattern = directory_ + "/*.c";
+    std::optional<Match> match = next_match(pattern);
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->full_name, full("C.c"));
+    // A search under way ignores the argument of later calls.
+    match = next_match(directory_ + "/readme");
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->full_name, full("a.c"));
+    match = next_match("");
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->full_name, full("b.c"));
+    EXPECT_FALSE(next_match(pattern).has_value());
+    // After none the next call starts a new search with its own pattern.
+    match = next_match(directory_ + "/readme");
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->full_name, full("readme"));
+    EXPECT_FALSE(next_match(pattern).has_value());
+    EXPECT_EQ(all_matches(pattern),
+              (std::vector<std::string>{full("C.c"), full("a.c"), full("b.c")}));
+}
+
+}  // namespace

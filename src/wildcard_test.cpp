@@ -1,0 +1,104 @@
+#include "wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+TEST(HasWildcards, StarOrQuestionMarkAnywhere) {
+    EXPECT_FALSE(has_wildcards(""));
+    EXPECT_FALSE(has_wildcards("src/main.cpp"));
+    EXPECT_FALSE(has_wildcards("[a-z].c"));
+    EXPECT_TRUE(has_wildcards("*"));
+    EXPECT_TRUE(has_wildcards("?"));
+    EXPECT_TRUE(has_wildcards("src/*.c"));
+    EXPECT_TRUE(has_wildcards("main.?pp"));
+    EXPECT_TRUE(has_wildcards("*/main.c"));
+}
+
+struct MatchCase {
+    std::string_view pattern;
+    std::string_view name;
+    bool matches;
+};
+
+class WildcardMatchTable : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(WildcardMatchTable, MatchesByTheWildcardRules) {
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches)
+        << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Literal, WildcardMatchTable,
+                         ::testing::Values(MatchCase{"main.c", "main.c", true},
+                                           MatchCase{"main.c", "main.cc", false},
+                                           MatchCase{"main.cc", "main.c", false},
+                                           MatchCase{"main.c", "xmain.c", false},
+                                           MatchCase{"main", "main.c", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Star, WildcardMatchTable,
+    ::testing::Values(MatchCase{"*", "main.c", true}, MatchCase{"*", "a.b.c", true},
+                      MatchCase{"*.c", "main.c", true}, MatchCase{"*.c", "a.b.c", true},
+                      MatchCase{"*.c", "main.cpp", false}, MatchCase{"*.c", "mainc", false},
+                      MatchCase{"main*", "main", true}, MatchCase{"main*.c", "main.c", true},
+                      MatchCase{"m*n.c", "main.c", true}, MatchCase{"m*n.c", "mn.c", true},
+                      MatchCase{"m*n.c", "mai.c", false}, MatchCase{"**", "x", true},
+                      MatchCase{"*x", "abc", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    QuestionMark, WildcardMatchTable,
+    ::testing::Values(MatchCase{"?", "a", true}, MatchCase{"?", "ab", false},
+                      MatchCase{"a?c", "abc", true}, MatchCase{"a?c", "a.c", true},
+                      MatchCase{"a?c", "ac", false}, MatchCase{"main.?", "main.c", true},
+                      MatchCase{"main.?", "main.cc", false}, MatchCase{"??.c", "ab.c", true},
+                      MatchCase{"??.c", "a.c", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SeveralStars, WildcardMatchTable,
+    ::testing::Values(MatchCase{"*a*b*", "xaybz", true}, MatchCase{"*a*b*", "xbya", false},
+                      MatchCase{"a*b*c", "abc", true}, MatchCase{"a*b*c", "aXbYc", true},
+                      MatchCase{"a*b*c", "acb", false}, MatchCase{"a*b*c", "abcbc", true},
+                      MatchCase{"*.*.*", "a.b.c", true}, MatchCase{"*.*.*", "a.b", false},
+                      MatchCase{"*?", "a", true}, MatchCase{"?*?", "a", false},
+                      MatchCase{"?*?", "ab", true}, MatchCase{"*ab*ab", "xabab", true},
+                      MatchCase{"*ab*ab", "xabaab", true}, MatchCase{"*ab*ab", "xaba", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LetterCase, WildcardMatchTable,
+    ::testing::Values(MatchCase{"MAIN.C", "main.c", true}, MatchCase{"main.c", "MAIN.C", true},
+                      MatchCase{"*.CPP", "Main.cpp", true}, MatchCase{"M?in.c", "mAIN.C", true},
+                      // Only ASCII letters fold: these pairs differ by 0x20 too.
+                      MatchCase{"[", "{", false}, MatchCase{"@", "`", false},
+                      MatchCase{"^", "~", false}, MatchCase{"]", "}", false},
+                      MatchCase{"_", "\x7F", false}, MatchCase{"1", "\x11", false},
+                      // Bytes from 0x80 up compare exactly.
+                      MatchCase{"\xC4.c", "\xE4.c", false}, MatchCase{"\xE4.c", "\xC4.c", false},
+                      MatchCase{"\xC3\x84.c", "\xC3\xA4.c", false},
+                      MatchCase{"\xC3\xA4.c", "\xC3\xA4.c", true},
+                      MatchCase{"?.c", "\xE4.c", true}));
+
+// A pattern that ends in ".*" also matches a name with no dot.
+INSTANTIATE_TEST_SUITE_P(
+    EndingInDotStar, WildcardMatchTable,
+    ::testing::Values(MatchCase{"*.*", "Makefile", true}, MatchCase{"*.*", "main.c", true},
+                      MatchCase{"*.*", "a.b.c", true}, MatchCase{"a.*", "a", true},
+                      MatchCase{"a.*", "A", true}, MatchCase{"a.*", "a.", true},
+                      MatchCase{"a.*", "a.txt", true}, MatchCase{"a.*", "ab", false},
+                      MatchCase{"a.*", "b", false}, MatchCase{"a.*", "ab.c", false},
+                      MatchCase{"?.*", "x", true}, MatchCase{"?.*", "xy", false},
+                      MatchCase{"read*.*", "README", true}));
+
+TEST(WildcardMatch, ManyStarsOverALongNameFinish) {
+    const std::string many_a(300, 'a');
+    const std::string pattern = "*a*a*a*a*a*a*a*a*a*a*b";
+    EXPECT_FALSE(wildcard_match(pattern, many_a));
+    EXPECT_TRUE(wildcard_match(pattern, many_a + "b"));
+    EXPECT_FALSE(wildcard_match("*a*a*a*a*a*b", std::string(5000, 'a')));
+    EXPECT_FALSE(wildcard_match("*?*?*?*?*?*?*?*?*b", many_a));
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# End-to-end tests: runs QUESK on every case under cases/ and compares its whole standard output,
+# byte for byte, with the case's expected output.
+#
+# Usage: bash tests/e2e/run.sh COMMAND [ARG...]
+#   e.g. bash tests/e2e/run.sh build/quesk
+#        bash tests/e2e/run.sh wine /path/to/quesk.exe
+#
+# Environment:
+#   QUESK_E2E_ONLY      run only the cases whose name matches one of these blank-separated globs
+#   QUESK_E2E_PLATFORM  posix (default) or windows; cases marked for another platform are skipped
+#   QUESK_E2E_TIMEOUT   seconds one run of the program may take (default 10)
+#
+# A case is a directory under cases/ holding:
+#   case.sh    sourced in a subshell; defines
+#                args=(...)        the program's arguments
+#                setup()           optional: builds fixture files in the scratch directory
+#                stdin=...         optional: the exact bytes given on standard input
+#                status=N          optional: the expected exit status (default 0)
+#                platforms="..."   optional: the platforms the case runs on (default all)
+#                stdout=...        optional: /dev/full or closed; the output is then not compared
+#                needs_unreadable=1  optional: the case needs a file that the program cannot open
+#   stdin      optional: a file given on standard input when case.sh sets no stdin
+#   files/     optional: copied into the scratch directory before setup runs
+#   expected   the expected standard output, written with LF line ends; every LF stands for the
+#              CR LF that the program writes
+# Without stdin the program reads /dev/null. Standard error must stay empty.
+
+set -u
+
+if (($# == 0)); then
+    echo "usage: bash $0 COMMAND [ARG...]" >&2
+    exit 2
+fi
+
+cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
+platform=${QUESK_E2E_PLATFORM:-posix}
+only=${QUESK_E2E_ONLY:-}
+time_limit=${QUESK_E2E_TIMEOUT:-10}
+
+# Each case runs in a directory of its own, so paths in the command are made absolute.
+command_words=()
+for word in "$@"; do
+    if [[ $word == */* && -e $word && $word != /* ]]; then
+        word=$(cd "$(dirname "$word")" && pwd)/$(basename "$word")
+    fi
+    command_words+=("$word")
+done
+
+time_limiter=()
+if command -v timeout >/dev/null 2>&1; then
+    time_limiter=(timeout "$time_limit")
+fi
+
+# How a file is made unopenable: as root the permission bits do not stop reading, so the program
+# then runs as an unprivileged user.
+unprivileged=()
+unreadable_support=yes
+if [[ $(id -u 2>/dev/null) == 0 ]]; then
+    if command -v setpriv >/dev/null 2>&1 &&
+        setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+        unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    else
+        unreadable_support=no
+    fi
+fi
+
+runner_dir=$(mktemp -d)
+scratch=
+cleanup() {
+    if [[ -n $scratch && -d $scratch ]]; then
+        chmod -R u+rwX "$scratch" 2>/dev/null
+        rm -rf "$scratch"
+    fi
+    rm -rf "$runner_dir"
+}
+trap cleanup EXIT
+
+# Copies standard input to standard output with every LF written as CR LF.
+to_crlf() {
+    local line
+    while IFS= read -r line; do
+        printf '%s\r\n' "$line"
+    done
+    if [[ -n $line ]]; then
+        printf '%s' "$line"
+    fi
+}
+
+selected() {
+    local name=$1 pattern
+    [[ -z $only ]] && return 0
+    for pattern in $only; do
+        # shellcheck disable=SC2053
+        [[ $name == $pattern ]] && return 0
+    done
+    return 1
+}
+
+show_file() {
+    local title=$1 file=$2
+    echo "    $title:"
+    cat -vet "$file" | sed 's/^/      /'
+}
+
+# Runs one case. Prints the case's details on failure; the last line of output is the verdict:
+# "ok", "FAIL" or "skip REASON".
+run_case() {
+    local case_dir=$1
+    (
+        args=()
+        status=0
+        platforms=
+        stdout=
+        needs_unreadable=0
+        unset stdin
+        # shellcheck source=/dev/null
+        source "$case_dir/case.sh" || {
+            echo "    case.sh failed"
+            echo FAIL
+            exit
+        }
+
+        if [[ -n $platforms && " $platforms " != *" $platform "* ]]; then
+            echo "skip (only on: $platforms)"
+            exit
+        fi
+        if ((needs_unreadable)) && [[ $unreadable_support == no ]]; then
+            echo "skip (running as root without setpriv: no file can be made unopenable)"
+            exit
+        fi
+
+        input=/dev/null
+        if [[ -v stdin ]]; then
+            input=$runner_dir/stdin
+            printf '%s' "$stdin" >"$input"
+        elif [[ -f $case_dir/stdin ]]; then
+            input=$case_dir/stdin
+        fi
+
+        if [[ -d $case_dir/files ]]; then
+            cp -R "$case_dir/files/." "$scratch/" || {
+                echo "    copying files/ failed"
+                echo FAIL
+                exit
+            }
+        fi
+        if declare -F setup >/dev/null; then
+            (cd "$scratch" && setup) || {
+                echo "    setup failed"
+                echo FAIL
+                exit
+            }
+        fi
+
+        prefix=("${time_limiter[@]}")
+        if ((needs_unreadable)) && ((${#unprivileged[@]})); then
+            chmod 755 "$scratch"
+            prefix+=("${unprivileged[@]}")
+        fi
+
+        actual=$runner_dir/stdout
+        errors=$runner_dir/stderr
+        : >"$actual"
+        cd "$scratch" || exit
+        case $stdout in
+        "") "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$actual" 2>"$errors" ;;
+        closed) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >&- 2>"$errors" ;;
+        *) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$stdout" 2>"$errors" ;;
+        esac
+        actual_status=$?
+        cd / || exit
+
+        failed=0
+        if ((${#time_limiter[@]})) && ((actual_status == 124)); then
+            echo "    timed out after $time_limit s"
+            failed=1
+        elif ((actual_status != status)); then
+            echo "    exit status $actual_status, expected $status"
+            failed=1
+        fi
+        if [[ -s $errors ]]; then
+            show_file "standard error (expected empty)" "$errors"
+            failed=1
+        fi
+        if [[ -z $stdout ]]; then
+            if [[ ! -f $case_dir/expected ]]; then
+                echo "    the case has no expected output"
+                failed=1
+            else
+                wanted=$runner_dir/expected
+                to_crlf <"$case_dir/expected" >"$wanted"
+                if ! cmp -s "$wanted" "$actual"; then
+                    echo "    standard output differs: $(cmp "$wanted" "$actual" 2>&1)"
+                    echo "    diff of cat -vet views (- expected, + actual):"
+                    diff -u <(cat -vet "$wanted") <(cat -vet "$actual") |
+                        tail -n +3 | sed 's/^/      /'
+                    failed=1
+                fi
+            fi
+        fi
+        if ((failed)); then echo FAIL; else echo ok; fi
+    )
+}
+
+passed=0
+failed=0
+skipped=0
+ran_any=0
+for case_dir in "$cases_dir"/*/; do
+    case_dir=${case_dir%/}
+    name=${case_dir##*/}
+    selected "$name" || continue
+    ran_any=1
+    scratch=$(mktemp -d)
+    report=$(run_case "$case_dir")
+    chmod -R u+rwX "$scratch" 2>/dev/null
+    rm -rf "$scratch"
+    scratch=
+    verdict=${report##*$'\n'}
+    details=
+    [[ $report == *$'\n'* ]] && details=${report%$'\n'*}
+    case $verdict in
+    ok)
+        echo "ok   $name"
+        passed=$((passed + 1))
+        ;;
+    skip*)
+        echo "skip $name ${verdict#skip }"
+        skipped=$((skipped + 1))
+        ;;
+    *)
+        echo "FAIL $name"
+        [[ -n $details ]] && echo "$details"
+        failed=$((failed + 1))
+        ;;
+    esac
+done
+
+if ((!ran_any)); then
+    echo "no case matches QUESK_E2E_ONLY='$only'" >&2
+    exit 2
+fi
+
+summary="$passed passed, $failed failed"
+((skipped)) && summary+=", $skipped skipped"
+echo "$summary"
+((failed == 0))
