@@ -88,21 +88,29 @@ void put_line(std::string_view text) {
 // and once the input has ended every answer is empty.
 bool input_ended = false;
 
-std::string read_answer() {
+// Reads one answer, of which only the first `longest` characters are kept; the rest of its line is
+// read and dropped. A NUL byte ends the answer, as it ends a string.
+std::string read_answer(std::size_t longest, bool& too_long) {
     flush_output();
     std::string answer;
+    too_long = false;
+    bool answer_ended = false;
     while (!input_ended) {
         const int character = std::getchar();
         if (character == EOF || character == 0x1A) {
             input_ended = true;
         } else if (character == '\n') {
             break;
-        } else if (character != '\r') {
-            answer.push_back(static_cast<char>(character));
+        } else if (character == '\0') {
+            answer_ended = true;
+        } else if (character != '\r' && !answer_ended) {
+            if (answer.size() < longest) {
+                answer.push_back(static_cast<char>(character));
+            } else {
+                too_long = true;
+            }
         }
     }
-    // The answer is a string: a NUL byte ends it.
-    answer.resize(std::strlen(answer.c_str()));
     return answer;
 }
 
@@ -116,19 +124,27 @@ std::string delimiter_from_argument(std::string_view argument) {
 std::string ask_delimiter(std::string_view prompt, std::string_view hint) {
     put_line(prompt);
     put_line(hint);
-    std::string answer = read_answer();
-    if (answer.size() > max_delimiter_length) {
-        answer.resize(max_delimiter_length);
+    bool too_long = false;
+    return read_answer(max_delimiter_length, too_long);
+}
+
+// No system opens a path this long, so a longer typed name matches nothing; cutting it could
+// name another file.
+constexpr std::size_t longest_name_answer = 1 << 16;
+
+std::string ask_name() {
+    put(name_prompt);
+    bool too_long = false;
+    std::string name = read_answer(longest_name_answer, too_long);
+    if (too_long) {
+        name.clear();
     }
-    return answer;
+    return name;
 }
 
 void print_row(std::string_view label, const FileCounts& counts) {
     char row[max_row_length];
     put_bytes(row, format_row(label, counts, row));
-    if (output_is_terminal) {
-        flush_output();
-    }
 }
 
 void add_into(FileCounts& totals, const FileCounts& counts) {
@@ -146,7 +162,11 @@ struct Run {
 };
 
 void count_matches(Run& run, std::string_view pattern) {
-    while (const auto match = next_match(pattern)) {
+    while (!output_failed) {
+        const auto match = next_match(pattern);
+        if (!match) {
+            break;
+        }
         const auto counts = count_file(match->path, run.delimiters);
         if (!counts) {
             put("Cannot open file ");
@@ -156,6 +176,10 @@ void count_matches(Run& run, std::string_view pattern) {
             ++run.files_counted;
             print_row(match->full_name, *counts);
             add_into(run.totals, *counts);
+        }
+        // Someone watching should see each file's line as soon as it is counted.
+        if (output_is_terminal) {
+            flush_output();
         }
     }
 }
@@ -238,8 +262,7 @@ int run_quesk(int argc, char** argv) {
             count_matches(run, argv[index]);
         }
     } else {
-        put(name_prompt);
-        count_matches(run, read_answer());
+        count_matches(run, ask_name());
     }
     print_totals(run);
     flush_output();

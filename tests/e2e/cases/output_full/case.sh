@@ -1,6 +1,5 @@
 # A report that cannot be written (standard output is a full device) ends with exit status 1,
 # and the program still writes nothing to standard error.
-platforms=posix
 stdout=/dev/full
 status=1
 args=('/*' '*/' 'prog.c')

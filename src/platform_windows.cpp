@@ -1,0 +1,144 @@
+// The platform layer on Windows. The directory search is the system's own find-first/find-next,
+// so names match by its rules (wildcards in the last part, letters in either case) and come in
+// the order it gives them. Names are the system's ANSI bytes.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <limits>
+
+#include "platform.h"
+
+namespace {
+
+// Entries with any of these never match: only ordinary files do, read-only and archived ones
+// included. A directory that is a reparse point carries the directory attribute too.
+constexpr DWORD never_matching_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+
+HANDLE search_handle = INVALID_HANDLE_VALUE;
+WIN32_FIND_DATAA found_entry;
+// The pattern up to its last separator, or its drive: what a found name is opened by.
+std::string directory_prefix;
+std::string found_path;
+// Paths are handed to the system with a terminating NUL.
+std::string path_buffer;
+
+void end_search() {
+    if (search_handle != INVALID_HANDLE_VALUE) {
+        ::FindClose(search_handle);
+        search_handle = INVALID_HANDLE_VALUE;
+    }
+}
+
+bool is_ordinary_file(const WIN32_FIND_DATAA& entry) {
+    return (entry.dwFileAttributes & never_matching_attributes) == 0;
+}
+
+// The part of the pattern that the system reads as its drive and directory: up to the last '\'
+// or '/', or else the drive letter and colon that begin it.
+std::string_view directory_part(std::string_view pattern) {
+    const std::size_t last_separator = pattern.find_last_of("\\/");
+    if (last_separator != std::string_view::npos) {
+        return pattern.substr(0, last_separator + 1);
+    }
+    if (pattern.size() >= 2 && pattern[1] == ':') {
+        return pattern.substr(0, 2);
+    }
+    return {};
+}
+
+// The entry just read if it is an ordinary file, else the next one that is, or none.
+std::optional<FoundFile> this_or_next_ordinary_file() {
+    while (!is_ordinary_file(found_entry)) {
+        if (!::FindNextFileA(search_handle, &found_entry)) {
+            end_search();
+            return std::nullopt;
+        }
+    }
+    const std::string_view name = found_entry.cFileName;
+    found_path.assign(directory_prefix).append(name);
+    return FoundFile{name, found_path};
+}
+
+}  // namespace
+
+std::optional<FoundFile> find_first(std::string_view pattern) {
+    end_search();
+    if (pattern.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    path_buffer.assign(pattern);
+    search_handle = ::FindFirstFileA(path_buffer.c_str(), &found_entry);
+    if (search_handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    directory_prefix.assign(directory_part(pattern));
+    return this_or_next_ordinary_file();
+}
+
+std::optional<FoundFile> find_next() {
+    if (search_handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    if (!::FindNextFileA(search_handle, &found_entry)) {
+        end_search();
+        return std::nullopt;
+    }
+    return this_or_next_ordinary_file();
+}
+
+std::optional<FileHandle> open_file(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    path_buffer.assign(path);
+    const HANDLE file = ::CreateFileA(path_buffer.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    // Only files on a disk are counted: never a device, a pipe or the console.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        return std::nullopt;
+    }
+    return FileHandle{reinterpret_cast<std::intptr_t>(file)};
+}
+
+std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity) {
+    constexpr std::size_t largest_read = std::numeric_limits<DWORD>::max();
+    const DWORD wanted = static_cast<DWORD>(capacity < largest_read ? capacity : largest_read);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, wanted, &got, nullptr)) {
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+void close_file(FileHandle file) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(file.value));
+}
+
+void prepare_standard_streams() {
+    // Binary mode both ways: the program writes its own carriage returns, which text mode would
+    // double, and reads input bytes as they are, so that its own text rules apply. A write to a
+    // closed pipe fails here without ending the program.
+    // A stream that was never opened has no descriptor, and is left alone.
+    for (std::FILE* stream : {stdout, stdin}) {
+        const int descriptor = _fileno(stream);
+        if (descriptor >= 0) {
+            _setmode(descriptor, _O_BINARY);
+        }
+    }
+}
+
+bool standard_output_is_terminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
