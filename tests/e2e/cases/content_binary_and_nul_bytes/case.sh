@@ -8,8 +8,9 @@
 #   the same piece from runs 2 and 3     in the comment, end found: comment, closes it
 #   the same piece from runs 3 and 4     code and commented, opens a comment
 #   tail of run 4, ended by the Ctrl-Z   comment, closes it
-# nul.bin is 1000 NUL bytes: pieces of 318, 318, 318 and 46 bytes, all blank.
-args=('-.' '*+' 'binary.bin' 'nul.bin')
+# zeros.bin is 1000 NUL bytes: pieces of 318, 318, 318 and 46 bytes, all blank. (Not nul.bin:
+# on Windows NUL is a device, whatever the extension.)
+args=('-.' '*+' 'binary.bin' 'zeros.bin')
 setup() {
     local run='' value
     for ((value = 0; value < 256; value++)); do
@@ -17,5 +18,5 @@ setup() {
         run+=$(printf '\\x%02x' "$value")
     done
     { for value in 1 2 3 4; do printf "$run"; done; printf '\x1a'; printf "$run"; } >binary.bin
-    head -c 1000 /dev/zero >nul.bin
+    head -c 1000 /dev/zero >zeros.bin
 }
