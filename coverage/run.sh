@@ -24,7 +24,12 @@ tests_status=0
 ctest --test-dir "$build" --output-on-failure -j 4 >"$build/ctest.log" 2>&1 || tests_status=$?
 tail -n 3 "$build/ctest.log"
 
-lcov "${lcov_options[@]}" --capture --directory "$build" --output-file "$build/all.info"
+# geninfo's own warnings (lcov 1.16 under newer Perl) go to a log; it is shown when it fails.
+lcov "${lcov_options[@]}" --capture --directory "$build" --output-file "$build/all.info" \
+    2>"$build/capture.log" || {
+    cat "$build/capture.log" >&2
+    exit 1
+}
 lcov "${lcov_options[@]}" --extract "$build/all.info" "$PWD/src/*" --output-file "$build/src.info"
 lcov "${lcov_options[@]}" --remove "$build/src.info" '*_test.cpp' --output-file "$build/coverage.info"
 rm -rf "$build/coverage"
