@@ -84,7 +84,8 @@ void classify_text(std::string_view text, const Delimiters& delimiters, bool& in
 // A piece as read: it may end in its line feed and hold NUL bytes, and has no carriage return.
 void classify_piece(const unsigned char* piece, std::size_t size, const Delimiters& delimiters,
                     bool& in_comment, FileCounts& counts) {
-    const void* nul = std::memchr(piece, 0, size);
+    // An empty piece may come without any storage behind it.
+    const void* nul = size > 0 ? std::memchr(piece, 0, size) : nullptr;
     std::size_t length =
         nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - piece) : size;
     if (length > 0 && piece[length - 1] == line_feed) {

@@ -20,6 +20,15 @@
 #                platforms="..."   optional: the platforms the case runs on (default all)
 #                stdout=...        optional: /dev/full or closed; the output is then not compared
 #                needs_unreadable=1  optional: the case needs a file that the program cannot open
+#                stdout_pipe=...   optional: a shell command that standard output is piped into;
+#                                  what it prints is compared, the status is the program's own
+#                time_limit=N      optional: seconds this case's run may take, when that is more
+#                                  than QUESK_E2E_TIMEOUT
+#                expected_output() optional: prints the expected output (LF line ends) when the
+#                                  case has no expected file, for outputs too long to keep
+#                check_output()    optional: given the file holding the actual output (CR LF as
+#                                  written), succeeds when it is right; used instead of expected
+#                                  where the exact output cannot be known beforehand
 #   stdin      optional: a file given on standard input when case.sh sets no stdin
 #   files/     optional: copied into the scratch directory before setup runs
 #   expected   the expected standard output, written with LF line ends; every LF stands for the
@@ -113,6 +122,8 @@ run_case() {
         platforms=
         stdout=
         needs_unreadable=0
+        stdout_pipe=
+        default_time_limit=$time_limit
         unset stdin
         # shellcheck source=/dev/null
         source "$case_dir/case.sh" || {
@@ -153,6 +164,13 @@ run_case() {
             }
         fi
 
+        # A case may ask for more time than the default, never for less.
+        if ((time_limit < default_time_limit)); then
+            time_limit=$default_time_limit
+        fi
+        if ((${#time_limiter[@]})); then
+            time_limiter=(timeout "$time_limit")
+        fi
         prefix=("${time_limiter[@]}")
         if ((needs_unreadable)) && ((${#unprivileged[@]})); then
             chmod 755 "$scratch"
@@ -163,12 +181,18 @@ run_case() {
         errors=$runner_dir/stderr
         : >"$actual"
         cd "$scratch" || exit
-        case $stdout in
-        "") "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$actual" 2>"$errors" ;;
-        closed) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >&- 2>"$errors" ;;
-        *) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$stdout" 2>"$errors" ;;
-        esac
-        actual_status=$?
+        if [[ -n $stdout_pipe ]]; then
+            "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" 2>"$errors" |
+                bash -c "$stdout_pipe" >"$actual"
+            actual_status=${PIPESTATUS[0]}
+        else
+            case $stdout in
+            "") "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$actual" 2>"$errors" ;;
+            closed) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >&- 2>"$errors" ;;
+            *) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$stdout" 2>"$errors" ;;
+            esac
+            actual_status=$?
+        fi
         cd / || exit
 
         failed=0
@@ -183,18 +207,31 @@ run_case() {
             show_file "standard error (expected empty)" "$errors"
             failed=1
         fi
-        if [[ -z $stdout ]]; then
-            if [[ ! -f $case_dir/expected ]]; then
-                echo "    the case has no expected output"
+        if [[ -z $stdout ]] && declare -F check_output >/dev/null; then
+            check_output "$actual" | sed 's/^/    /'
+            if ((PIPESTATUS[0] != 0)); then
+                echo "    the output fails the case's check:"
+                show_file "standard output" "$actual" | head -n 40
                 failed=1
-            else
-                wanted=$runner_dir/expected
+            fi
+        elif [[ -z $stdout ]]; then
+            wanted=$runner_dir/expected
+            have_expected=1
+            if [[ -f $case_dir/expected ]]; then
                 to_crlf <"$case_dir/expected" >"$wanted"
+            elif declare -F expected_output >/dev/null; then
+                expected_output | to_crlf >"$wanted"
+            else
+                echo "    the case has no expected output"
+                have_expected=0
+                failed=1
+            fi
+            if ((have_expected)); then
                 if ! cmp -s "$wanted" "$actual"; then
                     echo "    standard output differs: $(cmp "$wanted" "$actual" 2>&1)"
                     echo "    diff of cat -vet views (- expected, + actual):"
                     diff -u <(cat -vet "$wanted") <(cat -vet "$actual") |
-                        tail -n +3 | sed 's/^/      /'
+                        tail -n +3 | head -n 200 | sed 's/^/      /'
                     failed=1
                 fi
             fi

@@ -1,0 +1,74 @@
+// The line counter over any bytes and any delimiters.
+//
+// Input: the start delimiter up to a NUL, the end delimiter up to a NUL (each cut to 79 bytes, as
+// run control cuts them), two bytes that choose a block size from 1 to 1024, then the file's bytes.
+// Checks that the counts add up, that the block-wise counter agrees with the piece-by-piece one
+// whatever the block size, and that every piece of the text was counted as one line.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz_input.h"
+#include "line_counter.h"
+
+namespace {
+
+// The number of pieces in a file's bytes: carriage returns dropped, the first Ctrl-Z ends the
+// text, a piece ends after its line feed or at 318 characters.
+std::uint64_t pieces_in(std::string_view bytes) {
+    std::uint64_t pieces = 0;
+    std::size_t open_length = 0;
+    for (const char character : bytes) {
+        if (character == '\x1a') {
+            break;
+        }
+        if (character == '\r') {
+            continue;
+        }
+        ++open_length;
+        if (character == '\n' || open_length == 318) {
+            ++pieces;
+            open_length = 0;
+        }
+    }
+    return pieces + (open_length > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input{data, size};
+    Delimiters delimiters;
+    delimiters.start = take_field(input).substr(0, max_delimiter_length);
+    delimiters.end = take_field(input).substr(0, max_delimiter_length);
+    const unsigned low = take_byte(input);
+    const unsigned high = take_byte(input);
+    const std::size_t block_size = 1 + ((high << 8) | low) % 1024;
+    const std::string_view text(reinterpret_cast<const char*>(input.data), input.size);
+
+    const FileCounts by_pieces = count_text_by_pieces(text, delimiters);
+    FUZZ_CHECK(by_pieces.total == by_pieces.code + by_pieces.comment + by_pieces.blank);
+    FUZZ_CHECK(by_pieces.commented <= by_pieces.code);
+    FUZZ_CHECK(by_pieces.total == pieces_in(text));
+    if (delimiters.start.empty()) {
+        FUZZ_CHECK(by_pieces.comment == 0 && by_pieces.commented == 0);
+    }
+
+    // Each block in storage of its own size, so that a read past its end is caught.
+    auto state = std::make_unique<CountState>();
+    for (std::size_t offset = 0; offset < text.size(); offset += block_size) {
+        const std::size_t length = std::min(block_size, text.size() - offset);
+        const auto block = std::make_unique<unsigned char[]>(length);
+        std::copy_n(input.data + offset, length, block.get());
+        count_block(*state, block.get(), length, delimiters);
+    }
+    const FileCounts by_blocks = finish_count(*state, delimiters);
+    FUZZ_CHECK(by_blocks.code == by_pieces.code);
+    FUZZ_CHECK(by_blocks.comment == by_pieces.comment);
+    FUZZ_CHECK(by_blocks.blank == by_pieces.blank);
+    FUZZ_CHECK(by_blocks.commented == by_pieces.commented);
+    FUZZ_CHECK(by_blocks.total == by_pieces.total);
+    return 0;
+}

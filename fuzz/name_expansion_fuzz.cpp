@@ -1,0 +1,114 @@
+// Taking a pattern apart and building the full name of a file found.
+//
+// Input: one byte that chooses the mode, then NUL-separated fields.
+// - Even mode: a pattern and an entry name. The pattern's parts are checked against a split
+//   written here, and the full name against drive, directory and entry name put together here.
+// - Odd mode: a drive, a directory and an entry name taken as they are, as parts that no split
+//   made (a directory need not end in a separator then), and the full name checked the same way.
+// Every string lives in storage of its own size, so that a read past its end is caught.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz_input.h"
+#include "name_expansion.h"
+
+namespace {
+
+// A copy of `text` in storage of exactly its size.
+struct ExactCopy {
+    std::unique_ptr<char[]> bytes;
+    std::string_view view;
+};
+
+ExactCopy exact_copy(const std::string& text) {
+    ExactCopy copy{std::make_unique<char[]>(text.size()), {}};
+    text.copy(copy.bytes.get(), text.size());
+    copy.view = std::string_view(copy.bytes.get(), text.size());
+    return copy;
+}
+
+bool is_separator(char character) {
+    return character == '\\' || character == '/';
+}
+
+std::string in_capitals(std::string text) {
+    for (char& character : text) {
+        if (character >= 'a' && character <= 'z') {
+            character = static_cast<char>(character - ('a' - 'A'));
+        }
+    }
+    return text;
+}
+
+// What the full name must be, put together piece by piece.
+std::string expected_full_name(const PatternParts& parts, const std::string& entry_name) {
+    std::string expected;
+    if (!parts.drive.empty()) {
+        expected = parts.drive.substr(0, 1) + ":";
+    }
+    expected += parts.directory;
+    if (!parts.directory.empty() && !is_separator(parts.directory.back())) {
+        expected += "\\";
+    }
+    return in_capitals(expected + entry_name);
+}
+
+// The pattern taken apart by walking it once from the front.
+PatternParts expected_parts(const std::string& pattern) {
+    std::size_t at = 0;
+    while (at < pattern.size() && pattern[at] == ' ') {
+        ++at;
+    }
+    PatternParts parts;
+    if (pattern.size() - at >= 2 && pattern[at + 1] == ':') {
+        parts.drive = pattern.substr(at, 2);
+        at += 2;
+    }
+    std::size_t rest_at = at;
+    for (std::size_t position = at; position < pattern.size(); ++position) {
+        if (is_separator(pattern[position])) {
+            rest_at = position + 1;
+        }
+    }
+    parts.directory = pattern.substr(at, rest_at - at);
+    const std::string rest = pattern.substr(rest_at);
+    std::size_t dot_at = rest.size();
+    for (std::size_t position = 0; position < rest.size(); ++position) {
+        if (rest[position] == '.') {
+            dot_at = position;
+        }
+    }
+    parts.name = rest.substr(0, dot_at).substr(0, 8);
+    parts.extension = rest.substr(dot_at).substr(0, 4);
+    return parts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input{data, size};
+    const unsigned mode = take_byte(input);
+    PatternParts parts;
+    if (mode % 2 == 0) {
+        const std::string pattern = take_field(input);
+        const ExactCopy pattern_copy = exact_copy(pattern);
+        parts = split_pattern(pattern_copy.view);
+        const PatternParts expected = expected_parts(pattern);
+        FUZZ_CHECK(parts.drive == expected.drive);
+        FUZZ_CHECK(parts.directory == expected.directory);
+        FUZZ_CHECK(parts.name == expected.name);
+        FUZZ_CHECK(parts.extension == expected.extension);
+    } else {
+        parts.drive = take_field(input);
+        parts.directory = take_field(input);
+    }
+    const std::string entry_name = take_field(input);
+    const ExactCopy entry_copy = exact_copy(entry_name);
+    // The buffer holds the name built before, which must not show through.
+    static std::string full_name = "LEFT OVER FROM AN EARLIER NAME";
+    build_full_name(parts, entry_copy.view, full_name);
+    FUZZ_CHECK(full_name == expected_full_name(parts, entry_name));
+    return 0;
+}

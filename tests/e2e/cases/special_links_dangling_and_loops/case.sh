@@ -1,0 +1,12 @@
+# A dangling symbolic link, a link to itself and two links to each other match nothing, by name or
+# by pattern; a link to a regular file counts that file.
+platforms=posix
+args=('/*' '*/' 'dead.c' 'self.c' 'ping.c' 'pong.c' '*.c')
+setup() {
+    ln -s nowhere.c dead.c
+    ln -s self.c self.c
+    ln -s pong.c ping.c
+    ln -s ping.c pong.c
+    printf 'x;\n\n' >real.txt
+    ln -s real.txt to_real.c
+}
