@@ -249,16 +249,6 @@ char* put_number(char* out, std::uint64_t value, std::size_t width) {
     return put_right_aligned(out, std::string_view(digits + start, sizeof digits - start), width);
 }
 
-char* put_percentage(char* out, int value, std::size_t width) {
-    if (value >= 0) {
-        return put_number(out, static_cast<std::uint64_t>(value), width);
-    }
-    char text[21] = {'-'};
-    const char* end = put_number(text + 1, 0 - static_cast<std::uint64_t>(value), 0);
-    return put_right_aligned(out, std::string_view(text, static_cast<std::size_t>(end - text)),
-                             width);
-}
-
 }  // namespace
 
 // "%26s %5lu %3d %5lu %3d %5lu %3d %5lu %3d %5lu\n", written out by hand: a run over thousands of
@@ -270,9 +260,9 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
     // The label is a string: a NUL would end it.
     label = label.substr(0, label.find('\0'));
     const Percentages shares = percentages_of(counts);
-    // Room for the widest row there can be (twenty digits in every count, eleven characters in
-    // every share); only counts and shares that no file can give come near it.
-    char line[label_width + 4 * (1 + 20 + 1 + 11) + 1 + 20 + 1];
+    // Room for twenty digits in every field; a share has at most three for any counts a file can
+    // give, since no count exceeds its total.
+    char line[label_width + 9 * (1 + 20) + 1];
     char* out = put_right_aligned(line, label, label_width);
     const std::pair<std::uint64_t, int> fields[] = {{counts.code, shares.code},
                                                     {counts.comment, shares.comment},
@@ -282,7 +272,7 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
         *out++ = ' ';
         out = put_number(out, count, 5);
         *out++ = ' ';
-        out = put_percentage(out, share, 3);
+        out = put_number(out, static_cast<std::uint64_t>(share), 3);
     }
     *out++ = ' ';
     out = put_number(out, counts.total, 5);
