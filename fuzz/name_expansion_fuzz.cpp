@@ -1,8 +1,9 @@
 // Taking a pattern apart and building the full name of a file found.
 //
 // Input: one byte that chooses the mode, then NUL-separated fields.
-// - Even mode: a pattern and an entry name. The pattern's parts are checked against a split
-//   written here, and the full name against drive, directory and entry name put together here.
+// - Even mode: a pattern and an entry name. The pattern's parts, and what the directory search is
+//   given, are checked against a split written here, and the full name against drive, directory
+//   and entry name put together here.
 // - Odd mode: a drive, a directory and an entry name taken as they are, as parts that no split
 //   made (a directory need not end in a separator then), and the full name checked the same way.
 // Every string lives in storage of its own size, so that a read past its end is caught.
@@ -85,6 +86,24 @@ PatternParts expected_parts(const std::string& pattern) {
     return parts;
 }
 
+// Where the last part of the pattern begins for the directory search: after the last separator
+// anywhere, or else after a drive, or else at the start.
+std::size_t expected_last_part_at(const std::string& pattern, const PatternParts& parts) {
+    for (std::size_t position = pattern.size(); position > 0; --position) {
+        if (is_separator(pattern[position - 1])) {
+            return position;
+        }
+    }
+    if (parts.drive.empty()) {
+        return 0;
+    }
+    std::size_t at = 0;
+    while (pattern[at] == ' ') {
+        ++at;
+    }
+    return at + 2;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,12 +113,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode % 2 == 0) {
         const std::string pattern = take_field(input);
         const ExactCopy pattern_copy = exact_copy(pattern);
-        parts = split_pattern(pattern_copy.view);
+        const SearchPattern search = split_pattern(pattern_copy.view, parts);
         const PatternParts expected = expected_parts(pattern);
         FUZZ_CHECK(parts.drive == expected.drive);
         FUZZ_CHECK(parts.directory == expected.directory);
         FUZZ_CHECK(parts.name == expected.name);
         FUZZ_CHECK(parts.extension == expected.extension);
+        // The search is given the pattern itself, cut in two.
+        const std::size_t last_part_at = expected_last_part_at(pattern, expected);
+        FUZZ_CHECK(search.directory.data() == pattern_copy.view.data());
+        FUZZ_CHECK(search.directory.size() == last_part_at);
+        FUZZ_CHECK(search.last_part.data() == pattern_copy.view.data() + last_part_at);
+        FUZZ_CHECK(search.last_part.size() == pattern.size() - last_part_at);
+        FUZZ_CHECK(search.names_a_drive == !expected.drive.empty());
     } else {
         parts.drive = take_field(input);
         parts.directory = take_field(input);

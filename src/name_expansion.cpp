@@ -1,5 +1,7 @@
 #include "name_expansion.h"
 
+#include <algorithm>
+
 #include "platform.h"
 
 namespace {
@@ -20,27 +22,37 @@ PatternParts split_pattern(std::string_view pattern) {
     return parts;
 }
 
-void split_pattern(std::string_view pattern, PatternParts& parts) {
+SearchPattern split_pattern(std::string_view pattern, PatternParts& parts) {
     parts.drive.clear();
     parts.directory.clear();
-    const std::size_t first = pattern.find_first_not_of(' ');
-    std::string_view rest =
-        first == std::string_view::npos ? std::string_view{} : pattern.substr(first);
-    if (rest.size() >= 2 && rest[1] == ':') {
-        parts.drive.assign(rest.substr(0, 2));
-        rest.remove_prefix(2);
+    SearchPattern search;
+    std::size_t at = std::min(pattern.find_first_not_of(' '), pattern.size());
+    search.names_a_drive = pattern.size() - at >= 2 && pattern[at + 1] == ':';
+    if (search.names_a_drive) {
+        parts.drive.assign(pattern.substr(at, 2));
+        at += 2;
     }
-    const std::size_t last_separator = rest.find_last_of("\\/");
+    // The search is given every byte as typed, so its directory keeps the leading blanks too. A
+    // drive with no separator after it is a directory of its own: that drive's current one.
+    std::size_t last_part_at = search.names_a_drive ? at : 0;
+    const std::size_t last_separator = pattern.find_last_of("\\/");
     if (last_separator != std::string_view::npos) {
-        parts.directory.assign(rest.substr(0, last_separator + 1));
-        rest.remove_prefix(last_separator + 1);
+        last_part_at = last_separator + 1;
+        // A separator in the place of the drive letter belongs to the drive.
+        if (last_separator >= at) {
+            parts.directory.assign(pattern.substr(at, last_part_at - at));
+        }
     }
+    search.directory = pattern.substr(0, last_part_at);
+    search.last_part = pattern.substr(last_part_at);
+    const std::string_view rest = pattern.substr(std::max(at, last_part_at));
     const std::size_t last_dot = rest.rfind('.');
     const std::string_view name = rest.substr(0, last_dot);
     const std::string_view extension =
         last_dot == std::string_view::npos ? std::string_view{} : rest.substr(last_dot);
     parts.name.assign(name.substr(0, max_name_part));
     parts.extension.assign(extension.substr(0, max_extension_part));
+    return search;
 }
 
 void build_full_name(const PatternParts& parts, std::string_view entry_name,
@@ -67,8 +79,7 @@ void build_full_name(const PatternParts& parts, std::string_view entry_name,
 std::optional<Match> next_match(std::string_view pattern) {
     std::optional<FoundFile> found;
     if (!search_active) {
-        split_pattern(pattern, search_parts);
-        found = find_first(pattern);
+        found = find_first(split_pattern(pattern, search_parts));
         if (!found) {
             return std::nullopt;
         }

@@ -5,15 +5,18 @@
 #include <string>
 #include <string_view>
 
-// A pattern taken apart. Only the drive and the directory are used to build full names.
+#include "platform.h"
+
+// A pattern taken apart, for the full names of the files it matches.
 struct PatternParts {
     // Letter and colon, or empty.
     std::string drive;
-    // Everything up to and including the last '\' or '/', as typed.
+    // Everything after the drive up to and including the last '\' or '/', as typed.
     std::string directory;
-    // What stands before the last dot of the rest, at most 8 characters.
+    // What stands before the last dot of the rest, at most 8 characters. The program does not use
+    // it: a full name is built from the drive, the directory and the name the search found.
     std::string name;
-    // The last dot and what follows it, at most 4 characters.
+    // The last dot and what follows it, at most 4 characters. Not used either, like `name`.
     std::string extension;
 };
 
@@ -21,8 +24,9 @@ struct PatternParts {
 PatternParts split_pattern(std::string_view pattern);
 
 // The same, into `parts`, whose strings keep their room: splitting one name after another
-// allocates nothing once the room suffices.
-void split_pattern(std::string_view pattern, PatternParts& parts);
+// allocates nothing once the room suffices. Gives what the directory search is to look for, as
+// views of `pattern`.
+SearchPattern split_pattern(std::string_view pattern, PatternParts& parts);
 
 // Drive, directory (with a backslash added when it ends in no separator) and the entry's name, all
 // in capitals. Replaces the contents of `full_name`.

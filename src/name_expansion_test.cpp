@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -21,6 +24,10 @@ struct SplitCase {
     std::string name;
     std::string extension;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    print_quoted_bytes(c.pattern, *out);
+}
 
 class SplitPatternTable : public ::testing::TestWithParam<SplitCase> {};
 
@@ -71,12 +78,70 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{long_directory + "line_counter_test.cpp", "", long_directory, "line_cou", ".cpp"},
         SplitCase{"d:" + long_directory + "*.c", "d:", long_directory, "*", ".c"}));
 
+// What the directory search is given: the pattern as typed, cut where its last part begins.
+struct SearchCase {
+    std::string pattern;
+    std::string directory;
+    std::string last_part;
+    bool names_a_drive;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+    print_quoted_bytes(c.pattern, *out);
+}
+
+class SearchPatternTable : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchPatternTable, CutsThePatternAsTyped) {
+    const SearchCase& c = GetParam();
+    PatternParts parts;
+    const SearchPattern search = split_pattern(c.pattern, parts);
+    EXPECT_EQ(search.directory, c.directory);
+    EXPECT_EQ(search.last_part, c.last_part);
+    EXPECT_EQ(search.names_a_drive, c.names_a_drive);
+}
+
+// pattern -> directory, last part, names a drive
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, SearchPatternTable,
+    ::testing::Values(
+        SearchCase{"", "", "", false}, SearchCase{"main.c", "", "main.c", false},
+        SearchCase{"src/*.c", "src/", "*.c", false},
+        SearchCase{"a/b\\c/d.c", "a/b\\c/", "d.c", false},
+        // A pattern that ends in a separator has an empty last part.
+        SearchCase{"src/", "src/", "", false},
+        // Leading blanks stay where they were typed: in the directory when there is one, else in
+        // the last part.
+        SearchCase{"  main.c", "", "  main.c", false},
+        SearchCase{"  src/a.c", "  src/", "a.c", false}, SearchCase{"   ", "", "   ", false},
+        // A drive with no separator after it is the directory, leading blanks and all.
+        SearchCase{"Z:GOOD.C", "Z:", "GOOD.C", true}, SearchCase{"a:", "a:", "", true},
+        SearchCase{"  c:x.y", "  c:", "x.y", true},
+        SearchCase{"z:sub\\*.c", "z:sub\\", "*.c", true},
+        SearchCase{"c:\\dos\\x.bat", "c:\\dos\\", "x.bat", true},
+        // A separator where the drive letter stands still ends the directory.
+        SearchCase{"/:x.c", "/", ":x.c", true},
+        // A colon anywhere else is an ordinary character.
+        SearchCase{"ab:c.d", "", "ab:c.d", false}, SearchCase{" :a.b", "", " :a.b", false},
+        SearchCase{"x/c:d.e", "x/", "c:d.e", false},
+        // Every byte is passed on, a NUL too: the search decides what it makes of it.
+        SearchCase{std::string("a\0b/c\0d", 7), std::string("a\0b/", 4), std::string("c\0d", 3),
+                   false}));
+
 struct FullNameCase {
     std::string drive;
     std::string directory;
     std::string entry;
     std::string expected;
 };
+
+void PrintTo(const FullNameCase& c, std::ostream* out) {
+    print_quoted_bytes(c.drive, *out);
+    *out << ' ';
+    print_quoted_bytes(c.directory, *out);
+    *out << ' ';
+    print_quoted_bytes(c.entry, *out);
+}
 
 class BuildFullNameTable : public ::testing::TestWithParam<FullNameCase> {};
 
@@ -264,6 +329,19 @@ TEST_F(NextMatch, NameWithoutDirectoryGivesNameWithoutDirectory) {
     EXPECT_EQ(found, (std::vector<std::string>{"C.C", "A.C", "B.C"}));
     EXPECT_EQ(exact, std::vector<std::string>{"B.C"});
     expect_paths_name({"C.c", "a.c", "b.c", "b.c"});
+}
+
+TEST_F(NextMatch, LeadingBlanksArePartOfAPlainName) {
+    std::ofstream(directory_ + "/  lead.c") << "x\n";
+    const fs::path before = fs::current_path();
+    fs::current_path(directory_);
+    const std::vector<std::string> exact = all_matches("  lead.c");
+    const std::vector<std::string> found = all_matches("  *.c");
+    const std::vector<std::string> without_blanks = all_matches("lead.c");
+    fs::current_path(before);
+    EXPECT_EQ(exact, std::vector<std::string>{"  LEAD.C"});
+    EXPECT_EQ(found, std::vector<std::string>{"  LEAD.C"});
+    EXPECT_TRUE(without_blanks.empty());
 }
 
 TEST_F(NextMatch, SearchGoesOnWithItsOwnPatternThenStartsAfresh) {

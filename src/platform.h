@@ -16,9 +16,22 @@ struct FoundFile {
     std::string_view path;
 };
 
+// A pattern as the name expansion split it for the directory search: `directory` followed by
+// `last_part` is the pattern exactly as typed, leading blanks included, so nothing here needs to
+// take it apart again.
+struct SearchPattern {
+    // Where to search, as typed: up to and including the last '\' or '/', or else up to and
+    // including the colon of the drive, or else empty for the current directory.
+    std::string_view directory;
+    // The names to give, possibly with wildcards.
+    std::string_view last_part;
+    // After any leading blanks the pattern begins with a drive letter and a colon.
+    bool names_a_drive = false;
+};
+
 // Starts a search for the ordinary files that `pattern` names and gives the first, or none. A
 // search still under way is dropped.
-std::optional<FoundFile> find_first(std::string_view pattern);
+std::optional<FoundFile> find_first(const SearchPattern& pattern);
 
 // The next file of the search under way, or none, which ends it.
 std::optional<FoundFile> find_next();

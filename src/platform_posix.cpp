@@ -26,7 +26,7 @@ struct Entry {
 };
 std::vector<Entry> entries;
 std::size_t next_entry = 0;
-// What the directory part of the pattern is opened by: '\' turned into '/'.
+// The directory to search as typed, with '\' turned into '/': what found names are opened by.
 std::string directory_prefix;
 std::string found_path;
 // The name given by a search without wildcards.
@@ -48,13 +48,6 @@ void end_search() {
     entry_names.clear();
     entries.clear();
     next_entry = 0;
-}
-
-// A pattern with a drive letter names a drive, and there are none here.
-bool names_a_drive(std::string_view pattern) {
-    const std::size_t first = pattern.find_first_not_of(' ');
-    return first != std::string_view::npos && pattern.size() - first >= 2 &&
-           pattern[first + 1] == ':';
 }
 
 bool list_directory(std::string_view wildcard_part) {
@@ -107,29 +100,29 @@ std::optional<FoundFile> next_listed_file() {
 
 }  // namespace
 
-std::optional<FoundFile> find_first(std::string_view pattern) {
+std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
-    if (names_a_drive(pattern) || pattern.find('\0') != std::string_view::npos) {
+    // There are no drives here. A NUL would end the name the system is given.
+    if (pattern.names_a_drive || pattern.directory.find('\0') != std::string_view::npos ||
+        pattern.last_part.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    const std::size_t last_separator = pattern.find_last_of("\\/");
-    const std::size_t name_at = last_separator == std::string_view::npos ? 0 : last_separator + 1;
-    directory_prefix.assign(pattern.substr(0, name_at));
+    directory_prefix.assign(pattern.directory);
     std::replace(directory_prefix.begin(), directory_prefix.end(), '\\', '/');
-    const std::string_view name_part = pattern.substr(name_at);
-    if (name_part.empty()) {
+    const std::string_view last_part = pattern.last_part;
+    if (last_part.empty()) {
         return std::nullopt;
     }
-    if (!has_wildcards(name_part)) {
+    if (!has_wildcards(last_part)) {
         // A plain name is looked up directly, however large its directory.
-        found_path.assign(directory_prefix).append(name_part);
+        found_path.assign(directory_prefix).append(last_part);
         if (!is_regular_file(found_path.c_str())) {
             return std::nullopt;
         }
-        exact_name.assign(name_part);
+        exact_name.assign(last_part);
         return FoundFile{exact_name, found_path};
     }
-    if (!list_directory(name_part)) {
+    if (!list_directory(last_part)) {
         end_search();
         return std::nullopt;
     }

@@ -22,7 +22,7 @@ constexpr DWORD never_matching_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTR
 
 HANDLE search_handle = INVALID_HANDLE_VALUE;
 WIN32_FIND_DATAA found_entry;
-// The pattern up to its last separator, or its drive: what a found name is opened by.
+// The directory searched, as typed: what a found name is opened by.
 std::string directory_prefix;
 std::string found_path;
 // Paths are handed to the system with a terminating NUL.
@@ -37,19 +37,6 @@ void end_search() {
 
 bool is_ordinary_file(const WIN32_FIND_DATAA& entry) {
     return (entry.dwFileAttributes & never_matching_attributes) == 0;
-}
-
-// The part of the pattern that the system reads as its drive and directory: up to the last '\'
-// or '/', or else the drive letter and colon that begin it.
-std::string_view directory_part(std::string_view pattern) {
-    const std::size_t last_separator = pattern.find_last_of("\\/");
-    if (last_separator != std::string_view::npos) {
-        return pattern.substr(0, last_separator + 1);
-    }
-    if (pattern.size() >= 2 && pattern[1] == ':') {
-        return pattern.substr(0, 2);
-    }
-    return {};
 }
 
 // The entry just read if it is an ordinary file, else the next one that is, or none.
@@ -67,17 +54,19 @@ std::optional<FoundFile> this_or_next_ordinary_file() {
 
 }  // namespace
 
-std::optional<FoundFile> find_first(std::string_view pattern) {
+std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
-    if (pattern.find('\0') != std::string_view::npos) {
+    // A NUL would end the name the system is given.
+    if (pattern.directory.find('\0') != std::string_view::npos ||
+        pattern.last_part.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    path_buffer.assign(pattern);
+    path_buffer.assign(pattern.directory).append(pattern.last_part);
     search_handle = ::FindFirstFileA(path_buffer.c_str(), &found_entry);
     if (search_handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    directory_prefix.assign(directory_part(pattern));
+    directory_prefix.assign(pattern.directory);
     return this_or_next_ordinary_file();
 }
 

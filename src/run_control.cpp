@@ -2,7 +2,6 @@
 // Only this file writes to standard output or reads standard input.
 #include "run_control.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,22 +15,17 @@
 namespace {
 
 constexpr std::string_view banner = "QUESK - Lines of Code counter, by Tobrack";
+// "delimeter" is the program's own spelling, kept on purpose: the prompts stay byte for byte as
+// they have always been.
 constexpr std::string_view start_prompt = "START of comment delimeter string ?";
 constexpr std::string_view start_hint =
     "[RETURN only to count all non-blank lines as program code.]";
 constexpr std::string_view end_prompt = "END of comment delimeter string ?";
 constexpr std::string_view end_hint = "[RETURN only of comments terminate at end of line.]";
 constexpr std::string_view name_prompt = "Program source filename to count QUESK ? ";
-constexpr std::string_view heading_1 =
-    "File                       Lines of  Comment   Blank     Commented Total";
-constexpr std::string_view heading_2 =
-    "                           Code   %  Lines  %  Lines  %  Code   %  Lines";
-constexpr std::string_view separator =
-    "==========================|=====|===|=====|===|=====|===|=====|===|=====";
 constexpr std::string_view totals_label = "Totals:";
 // An argument that stands for an empty delimiter, which the command line cannot carry.
 constexpr std::string_view empty_delimiter_argument = "()";
-constexpr std::size_t label_width = 26;
 
 // The report goes out through one buffer. Every line feed leaves as carriage return and line
 // feed, on a terminal and in a file alike.
@@ -190,11 +184,11 @@ void print_totals(const Run& run) {
     if (run.files_counted < 2) {
         return;
     }
-    put_line(separator);
+    put_line(separator_line);
     print_row(totals_label, run.totals);
-    put_line(separator);
-    put_line(heading_1);
-    put_line(heading_2);
+    put_line(separator_line);
+    put_line(heading_line_1);
+    put_line(heading_line_2);
 }
 
 }  // namespace
@@ -240,7 +234,7 @@ char* put_right_aligned(char* out, std::string_view text, std::size_t width) {
 }
 
 char* put_number(char* out, std::uint64_t value, std::size_t width) {
-    char digits[20];
+    char digits[max_field_digits];
     std::size_t start = sizeof digits;
     do {
         digits[--start] = static_cast<char>('0' + value % 10);
@@ -260,26 +254,22 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
     // The label is a string: a NUL would end it.
     label = label.substr(0, label.find('\0'));
     const Percentages shares = percentages_of(counts);
-    // Room for twenty digits in every field; a share has at most three for any counts a file can
-    // give, since no count exceeds its total.
-    char line[label_width + 9 * (1 + 20) + 1];
-    char* out = put_right_aligned(line, label, label_width);
+    char* out = put_right_aligned(row, label, label_width);
     const std::pair<std::uint64_t, int> fields[] = {{counts.code, shares.code},
                                                     {counts.comment, shares.comment},
                                                     {counts.blank, shares.blank},
                                                     {counts.commented, shares.commented}};
+    static_assert(sizeof fields / sizeof fields[0] * 2 + 1 == row_fields);
     for (const auto& [count, share] : fields) {
         *out++ = ' ';
-        out = put_number(out, count, 5);
+        out = put_number(out, count, count_width);
         *out++ = ' ';
-        out = put_number(out, static_cast<std::uint64_t>(share), 3);
+        out = put_number(out, static_cast<std::uint64_t>(share), share_width);
     }
     *out++ = ' ';
-    out = put_number(out, counts.total, 5);
+    out = put_number(out, counts.total, count_width);
     *out++ = '\n';
-    const std::size_t length = std::min(static_cast<std::size_t>(out - line), max_row_length);
-    std::memcpy(row, line, length);
-    return length;
+    return static_cast<std::size_t>(out - row);
 }
 
 int run_quesk(int argc, char** argv) {
@@ -293,9 +283,9 @@ int run_quesk(int argc, char** argv) {
         argc > 1 ? delimiter_from_argument(argv[1]) : ask_delimiter(start_prompt, start_hint);
     run.delimiters.end =
         argc > 2 ? delimiter_from_argument(argv[2]) : ask_delimiter(end_prompt, end_hint);
-    put_line(heading_1);
-    put_line(heading_2);
-    put_line(separator);
+    put_line(heading_line_1);
+    put_line(heading_line_2);
+    put_line(separator_line);
 
     if (argc > 3) {
         for (int index = 3; index < argc && !output_failed; ++index) {

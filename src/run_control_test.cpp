@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "records.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,6 +22,10 @@ struct PercentCase {
     std::uint64_t total;
     int expected;
 };
+
+void PrintTo(const PercentCase& c, std::ostream* out) {
+    *out << c.count << " of " << c.total;
+}
 
 class PercentOfTable : public ::testing::TestWithParam<PercentCase> {};
 
@@ -71,11 +77,6 @@ TEST(PercentagesOf, EveryShareIsOfTheRowTotal) {
     EXPECT_EQ(empty.commented, 0);
 }
 
-const std::string heading_line_1 =
-    "File                       Lines of  Comment   Blank     Commented Total";
-const std::string separator_line =
-    "==========================|=====|===|=====|===|=====|===|=====|===|=====";
-
 std::string row_of(std::string_view label, const FileCounts& counts) {
     std::array<char, max_row_length> row{};
     const std::size_t length = format_row(label, counts, row.data());
@@ -88,6 +89,12 @@ struct RowCase {
     FileCounts counts;
     std::string expected;
 };
+
+void PrintTo(const RowCase& c, std::ostream* out) {
+    print_quoted_bytes(c.label, *out);
+    *out << " with " << c.counts.code << ' ' << c.counts.comment << ' ' << c.counts.blank << ' '
+         << c.counts.commented << ' ' << c.counts.total;
+}
 
 class FormatRowTable : public ::testing::TestWithParam<RowCase> {};
 
@@ -140,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatRow, FieldsLineUpUnderTheHeading) {
     ASSERT_EQ(heading_line_1.size(), 72u);
+    ASSERT_EQ(heading_line_2.size(), 72u);
     ASSERT_EQ(separator_line.size(), 72u);
     const std::string row = row_of("SRC/MAIN.CPP", FileCounts{1234, 56, 789, 12, 2079});
     ASSERT_EQ(row.size(), 73u);

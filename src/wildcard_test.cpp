@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
+
+#include "test_support.h"
 
 namespace {
 
@@ -24,12 +27,17 @@ struct MatchCase {
     bool matches;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    print_quoted_bytes(c.pattern, *out);
+    *out << " with ";
+    print_quoted_bytes(c.name, *out);
+}
+
 class WildcardMatchTable : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(WildcardMatchTable, MatchesByTheWildcardRules) {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches)
-        << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << ::testing::PrintToString(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Literal, WildcardMatchTable,
