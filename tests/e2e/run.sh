@@ -19,6 +19,8 @@
 #                status=N          optional: the expected exit status (default 0)
 #                platforms="..."   optional: the platforms the case runs on (default all)
 #                stdout=...        optional: /dev/full or closed; the output is then not compared
+#                stderr=terminal   optional: standard error is a pseudo-terminal (POSIX only);
+#                                  what the program writes there is checked as standard error
 #                needs_unreadable=1  optional: the case needs a file that the program cannot open
 #                stdout_pipe=...   optional: a shell command that standard output is piped into;
 #                                  what it prints is compared, the status is the program's own
@@ -29,11 +31,14 @@
 #                check_output()    optional: given the file holding the actual output (CR LF as
 #                                  written), succeeds when it is right; used instead of expected
 #                                  where the exact output cannot be known beforehand
+#                check_errors()    optional: given the file holding standard error, succeeds
+#                                  when it is right; without it standard error must be empty
 #   stdin      optional: a file given on standard input when case.sh sets no stdin
 #   files/     optional: copied into the scratch directory before setup runs
 #   expected   the expected standard output, written with LF line ends; every LF stands for the
 #              CR LF that the program writes
-# Without stdin the program reads /dev/null. Standard error must stay empty.
+# Without stdin the program reads /dev/null. Standard error must stay empty unless the case
+# checks it. QUESK_FORMAT is unset unless the case exports it.
 
 set -u
 
@@ -43,6 +48,8 @@ if (($# == 0)); then
 fi
 
 cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
+terminal_helper=$(dirname "$cases_dir")/stderr_on_terminal.py
+unset QUESK_FORMAT
 platform=${QUESK_E2E_PLATFORM:-posix}
 only=${QUESK_E2E_ONLY:-}
 time_limit=${QUESK_E2E_TIMEOUT:-10}
@@ -121,6 +128,7 @@ run_case() {
         status=0
         platforms=
         stdout=
+        stderr=
         needs_unreadable=0
         stdout_pipe=
         default_time_limit=$time_limit
@@ -176,6 +184,10 @@ run_case() {
             chmod 755 "$scratch"
             prefix+=("${unprivileged[@]}")
         fi
+        if [[ $stderr == terminal ]]; then
+            : >"$runner_dir/terminal"
+            prefix+=(python3 "$terminal_helper" "$runner_dir/terminal")
+        fi
 
         actual=$runner_dir/stdout
         errors=$runner_dir/stderr
@@ -203,7 +215,21 @@ run_case() {
             echo "    exit status $actual_status, expected $status"
             failed=1
         fi
-        if [[ -s $errors ]]; then
+        if [[ $stderr == terminal ]]; then
+            if [[ -s $errors ]]; then
+                show_file "standard error of the terminal helper" "$errors"
+                failed=1
+            fi
+            errors=$runner_dir/terminal
+        fi
+        if declare -F check_errors >/dev/null; then
+            check_errors "$errors" | sed 's/^/    /'
+            if ((PIPESTATUS[0] != 0)); then
+                echo "    standard error fails the case's check:"
+                show_file "standard error" "$errors" | head -n 40
+                failed=1
+            fi
+        elif [[ -s $errors ]]; then
             show_file "standard error (expected empty)" "$errors"
             failed=1
         fi
