@@ -2,17 +2,9 @@
 # in the order counted, the files that could not be opened and the names that matched nothing in
 # the order of the names, and the totals. Files are named by the path opened, names by what was
 # given.
+# The files and names of the CSV case, in JSON.
+source "$(dirname "${BASH_SOURCE[0]}")/../format_csv_files_failures_totals/case.sh"
 export QUESK_FORMAT=json
-needs_unreadable=1
-args=('/*' '*/' 'a.c' '*1.c' 'missing.c' 'locked.c' 'sub' 'sub/*.h')
-setup() {
-    printf '/* head */\nint a; /* note */\n\nb;\n' >a.c
-    printf 'x;\n' >'my file,1.c'
-    printf 'x;\n' >locked.c
-    chmod 000 locked.c
-    mkdir sub
-    printf '/*\n*/\n' >sub/b.h
-}
 check_output() {
     python3 - "$1" <<'PYTHON'
 import json, sys
