@@ -55,7 +55,7 @@ constexpr std::string_view help_text =
     "To count a tree, let find give the names:\n"
     "  find src -name '*.c' -exec quesk '/*' '*/' {} +\n"
     "\n"
-    "QUESK_FORMAT=csv or QUESK_FORMAT=json writes data for scripts instead of the table.\n"
+    "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
     "quesk --help, quesk --version: this text, the version.\n"
     "The manual: man quesk, or README.md with the sources.\n";
 #ifndef QUESK_VERSION
