@@ -19,6 +19,8 @@
 #                status=N          optional: the expected exit status (default 0)
 #                platforms="..."   optional: the platforms the case runs on (default all)
 #                stdout=...        optional: /dev/full or closed; the output is then not compared
+#                stderr=terminal   optional: standard error is a pseudo-terminal (POSIX only);
+#                                  what the program writes there is checked as standard error
 #                needs_unreadable=1  optional: the case needs a file that the program cannot open
 #                stdout_pipe=...   optional: a shell command that standard output is piped into;
 #                                  what it prints is compared, the status is the program's own
@@ -29,11 +31,15 @@
 #                check_output()    optional: given the file holding the actual output (CR LF as
 #                                  written), succeeds when it is right; used instead of expected
 #                                  where the exact output cannot be known beforehand
+#                check_errors()    optional: given the file holding standard error, succeeds
+#                                  when it is right; without it standard error must be empty
+#                export QUESK_...=  optional: the program runs with these variables of the case
 #   stdin      optional: a file given on standard input when case.sh sets no stdin
 #   files/     optional: copied into the scratch directory before setup runs
 #   expected   the expected standard output, written with LF line ends; every LF stands for the
 #              CR LF that the program writes
-# Without stdin the program reads /dev/null. Standard error must stay empty.
+# Without stdin the program reads /dev/null. Standard error must stay empty unless the case
+# checks it. QUESK_FORMAT is unset unless the case exports it.
 #
 # The case's own shell: case.sh is read in a subshell, which reports its settings back to the
 # runner, and read again in a fresh subshell for each of setup, expected_output and check_output,
@@ -48,6 +54,8 @@ if (($# == 0)); then
 fi
 
 cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
+terminal_helper=$(dirname "$cases_dir")/stderr_on_terminal.py
+unset QUESK_FORMAT
 platform=${QUESK_E2E_PLATFORM:-posix}
 only=${QUESK_E2E_ONLY:-}
 default_time_limit=${QUESK_E2E_TIMEOUT:-10}
@@ -124,6 +132,7 @@ read_case() {
     status=0
     platforms=
     stdout=
+    stderr=
     needs_unreadable=0
     stdout_pipe=
     time_limit=$default_time_limit
@@ -139,14 +148,21 @@ case_settings() {
         read_case "$1" >&2 || exit 1
         printf 'case_status=%q case_platforms=%q case_stdout=%q case_needs_unreadable=%q\n' \
             "$status" "$platforms" "$stdout" "$needs_unreadable"
-        printf 'case_stdout_pipe=%q case_time_limit=%q\n' "$stdout_pipe" "$time_limit"
+        printf 'case_stdout_pipe=%q case_time_limit=%q case_stderr=%q\n' "$stdout_pipe" \
+            "$time_limit" "$stderr"
+        # The program's variables that the case exports, to be exported again for its run.
+        printf 'case_environment=('
+        for variable in $(compgen -e QUESK_); do
+            [[ $variable == QUESK_E2E_* ]] || printf ' %q' "$variable=${!variable}"
+        done
+        printf ' )\n'
         printf 'case_args=('
         ((${#args[@]} == 0)) || printf ' %q' "${args[@]}"
         printf ' )\n'
         if [[ -v stdin ]]; then
             printf 'case_stdin=%q\n' "$stdin"
         fi
-        for function_name in setup expected_output check_output; do
+        for function_name in setup expected_output check_output check_errors; do
             defined=0
             declare -F "$function_name" >/dev/null && defined=1
             printf 'case_has_%s=%d\n' "$function_name" "$defined"
@@ -178,8 +194,8 @@ run_case() {
         }
         # The names that case_settings assigns; case_stdin only when the case gives stdin.
         declare case_args case_status case_platforms case_stdout case_needs_unreadable \
-            case_stdout_pipe case_time_limit case_has_setup case_has_expected_output \
-            case_has_check_output
+            case_stdout_pipe case_time_limit case_stderr case_environment case_has_setup \
+            case_has_expected_output case_has_check_output case_has_check_errors
         unset case_stdin
         eval "$settings"
 
@@ -228,6 +244,13 @@ run_case() {
             chmod 755 "$scratch"
             prefix+=("${unprivileged[@]}")
         fi
+        if [[ $case_stderr == terminal ]]; then
+            : >"$runner_dir/terminal"
+            prefix+=(python3 "$terminal_helper" "$runner_dir/terminal")
+        fi
+        for assignment in "${case_environment[@]}"; do
+            export "${assignment?}"
+        done
 
         actual=$runner_dir/stdout
         errors=$runner_dir/stderr
@@ -255,7 +278,21 @@ run_case() {
             echo "    exit status $actual_status, expected $case_status"
             failed=1
         fi
-        if [[ -s $errors ]]; then
+        if [[ $case_stderr == terminal ]]; then
+            if [[ -s $errors ]]; then
+                show_file "standard error of the terminal helper" "$errors"
+                failed=1
+            fi
+            errors=$runner_dir/terminal
+        fi
+        if ((case_has_check_errors)); then
+            run_in_case "$case_dir" check_errors "$errors" | sed 's/^/    /'
+            if ((PIPESTATUS[0] != 0)); then
+                echo "    standard error fails the case's check:"
+                show_file "standard error" "$errors" | head -n 40
+                failed=1
+            fi
+        elif [[ -s $errors ]]; then
             show_file "standard error (expected empty)" "$errors"
             failed=1
         fi
