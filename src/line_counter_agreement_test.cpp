@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_scan_testing.h"
 #include "line_counter.h"
 #include "records.h"
 
