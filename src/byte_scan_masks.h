@@ -12,7 +12,9 @@
 // and each instruction set's source (byte_scan_sse2.cpp, byte_scan_avx2.cpp) includes it and is
 // compiled with that set's flags. Everything here has internal linkage, so that each of those
 // sources gets a copy of its own, compiled for its set: no copy built with one set's instructions
-// can stand in for another's when the program is linked.
+// can stand in for another's when the program is linked. (The standard library's inline functions
+// that it calls are in line in an optimised build; an unoptimised one may keep an AVX2-compiled
+// copy of one for the whole program.)
 #pragma once
 
 #include <algorithm>
@@ -162,6 +164,7 @@ struct PrefixVectors {
     }
 };
 
+// Scans chunks with `Ops`; the delimiter prefixes are put in vectors once for a whole text.
 template <typename Ops>
 struct ChunkScanner {
     PrefixVectors<Ops> start;
@@ -183,15 +186,16 @@ struct ChunkScanner {
                                                       Ops::splat(printable_limit));
             const Vector digit =
                 Ops::less_signed(Ops::add(here, Ops::splat(digit_shift)), Ops::splat(digit_limit));
-            const Vector rare = Ops::either(
+            const Vector nul_cr_or_eot_lanes = Ops::either(
                 Ops::equal(here, Ops::splat(0)),
                 Ops::either(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))),
                             Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))));
-            bits.line_feed |= Ops::lanes(Ops::equal(here, Ops::splat(line_feed))) << part;
+            bits.line_feed |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
+                              << part;
             bits.significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
             bits.start_candidate |= Ops::lanes(start.found(here, next)) << part;
             bits.end_candidate |= Ops::lanes(end.found(here, next)) << part;
-            nul_cr_or_eot |= Ops::lanes(rare) << part;
+            nul_cr_or_eot |= Ops::lanes(nul_cr_or_eot_lanes) << part;
         }
         // NUL, carriage return and Ctrl-Z are rare: a chunk that holds one is scanned again a
         // byte at a time.
