@@ -70,13 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A line that begins with the start delimiter is a comment line.
         ClassifyCase{.piece = "/* heading\n", .comment = 1, .in_comment_after = true},
-        ClassifyCase{.piece = " more text\n",
+        ClassifyCase{.piece = "   more text\n",
                      .in_comment_before = true,
                      .comment = 1,
                      .in_comment_after = true},
         ClassifyCase{.piece = "*/\n", .in_comment_before = true, .comment = 1},
         ClassifyCase{.piece = "/* one-line comment */\n", .comment = 1},
-        ClassifyCase{.piece = " /* indented", .comment = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "  /* indented", .comment = 1, .in_comment_after = true},
         // Leading line numbers are passed over before the start delimiter is looked for.
         ClassifyCase{.piece = "10 /* numbered", .comment = 1, .in_comment_after = true},
         // Whatever follows a closed comment on a comment line is not looked at.
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{.piece = "", .in_comment_before = true, .blank = 1, .in_comment_after = true},
         ClassifyCase{
             .piece = "\n", .in_comment_before = true, .blank = 1, .in_comment_after = true},
-        ClassifyCase{.piece = " 12 \t 34\n",
+        ClassifyCase{.piece = "   12  \t 34\n",
                      .in_comment_before = true,
                      .blank = 1,
                      .in_comment_after = true},
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClassifyCase{.piece = "/* x */", .start = "", .code = 1},
                       ClassifyCase{.piece = "*/ x", .start = "", .code = 1},
                       ClassifyCase{.piece = "x", .start = "", .end = "", .code = 1},
-                      ClassifyCase{.piece = " \t 99\n", .start = "", .end = "", .blank = 1}));
+                      ClassifyCase{.piece = "  \t 99\n", .start = "", .end = "", .blank = 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     DelimitersThatCannotBeginALine, ClassifyLineTable,
