@@ -14,7 +14,8 @@
 // sources gets a copy of its own, compiled for its set: no copy built with one set's instructions
 // can stand in for another's when the program is linked. (The standard library's inline functions
 // that it calls are in line in an optimised build; an unoptimised one may keep an AVX2-compiled
-// copy of one for the whole program.)
+// copy of one for the whole program.) The functions that the scan's loops call are marked inline:
+// put in line, they keep the loops as fast as one function written out by hand.
 #pragma once
 
 #include <algorithm>
@@ -98,7 +99,8 @@ constexpr std::size_t chunk_reach = chunk_length + 1;
 // Puts the bits of chunk `chunk` into the masks; `valid` of its bytes (1 to 64) belong to the
 // text. A carriage return or a Ctrl-Z ends the stretch just before it. False when the stretch ends
 // in this chunk.
-bool store_chunk(StretchMasks& masks, std::size_t chunk, const ChunkBits& bits, std::size_t valid) {
+inline bool store_chunk(StretchMasks& masks, std::size_t chunk, const ChunkBits& bits,
+                        std::size_t valid) {
     std::uint64_t keep =
         valid == chunk_length ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
     const std::uint64_t cr_or_eot = bits.cr_or_eot & keep;
@@ -122,7 +124,8 @@ bool begins_with_prefix(const unsigned char* at, const DelimiterPrefix& prefix) 
     return at[0] == prefix.first && (prefix.any_second || at[1] == prefix.second);
 }
 
-ChunkBits scan_chunk_byte_by_byte(const unsigned char* data, const DelimiterPrefixes& prefixes) {
+inline ChunkBits scan_chunk_byte_by_byte(const unsigned char* data,
+                                         const DelimiterPrefixes& prefixes) {
     ChunkBits bits;
     for (std::size_t at = 0; at < chunk_length; ++at) {
         const unsigned char byte = data[at];
@@ -233,7 +236,7 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
 // ---- Counting whole pieces where they lie ----
 
 // The position of the first bit set in `mask` from `from` up to `to`, or `to` when there is none.
-std::size_t first_bit(const std::uint64_t* mask, std::size_t from, std::size_t to) {
+inline std::size_t first_bit(const std::uint64_t* mask, std::size_t from, std::size_t to) {
     if (from >= to) {
         return to;
     }
@@ -253,8 +256,8 @@ std::size_t first_bit(const std::uint64_t* mask, std::size_t from, std::size_t t
 
 // Where `delimiter` first occurs whole in text[from, to), or `to` when it does not. The bits of
 // `candidates` mark where its prefix stands, so only the rest of a longer one is compared.
-std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candidates,
-                           const std::string& delimiter, std::size_t from, std::size_t to) {
+inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candidates,
+                                  const std::string& delimiter, std::size_t from, std::size_t to) {
     const std::size_t length = delimiter.size();
     if (to - from < length) {
         return to;
@@ -273,9 +276,9 @@ std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candi
 
 // The counting rules of `classify_line`, worked out from the masks for text[from, to), the text of
 // one piece. A position equal to `to` means none.
-void classify_from_masks(const unsigned char* text, const StretchMasks& masks, std::size_t from,
-                         std::size_t to, const Delimiters& delimiters, bool& in_comment,
-                         FileCounts& counts) {
+inline void classify_from_masks(const unsigned char* text, const StretchMasks& masks,
+                                std::size_t from, std::size_t to, const Delimiters& delimiters,
+                                bool& in_comment, FileCounts& counts) {
     const std::size_t first = first_bit(masks.significant, from, to);
     if (first == to) {
         ++counts.blank;
@@ -320,8 +323,9 @@ struct PieceEnd {
     bool ends_line;
 };
 
-PieceEnd count_one_piece(const unsigned char* text, const StretchMasks& masks, std::size_t from,
-                         const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
+inline PieceEnd count_one_piece(const unsigned char* text, const StretchMasks& masks,
+                                std::size_t from, const Delimiters& delimiters, bool& in_comment,
+                                FileCounts& counts) {
     const std::size_t window_end = std::min(from + max_piece_length, masks.length);
     const std::size_t feed = first_bit(masks.line_feed, from, window_end);
     std::size_t piece_end = from + max_piece_length;
@@ -343,7 +347,7 @@ PieceEnd count_one_piece(const unsigned char* text, const StretchMasks& masks, s
 // feed is). `carry` says that the line open before bit 0 holds one already; it is set to whether
 // the line left open after the last line feed does. One addition carries a bit of `marks` up
 // through the run of non-feed bits to the feed that ends its line.
-std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
+inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
     const std::uint64_t gaps = ~feeds;
     const std::uint64_t sum = gaps + marks;
     const std::uint64_t with_carry = sum + (carry ? 1 : 0);
