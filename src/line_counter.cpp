@@ -99,7 +99,8 @@ InPlaceCount count_in_place_portable(const unsigned char* text, std::size_t size
 }
 
 // Counts the whole pieces of `text`, which begins a piece, where they lie: up to the piece that
-// the text ends within, or to the first piece that holds a carriage return or a Ctrl-Z.
+// the text ends within, or to the first piece that holds a Ctrl-Z or a carriage return that has to
+// be dropped first.
 InPlaceCount count_in_place(CountState& state, const unsigned char* text, std::size_t size,
                             const Delimiters& delimiters) {
     if (const InPlaceCounter scan = chosen_byte_scan()) {
@@ -114,10 +115,10 @@ void keep_open_piece(CountState& state, const unsigned char* bytes, std::size_t 
     state.piece_length = length;
 }
 
-// Counts from `data`, whose first piece holds a carriage return or a Ctrl-Z: carriage returns
-// vanish wherever they stand, so the text is counted from a copy without them, up to the first
-// Ctrl-Z or as far as the copy reaches, and the piece that the copy ends within is kept open.
-// Gives the number of bytes of `data` used.
+// Counts from `data`, whose first piece holds a Ctrl-Z or a carriage return that has to be dropped
+// first: carriage returns vanish wherever they stand, so the text is counted from a copy without
+// them, up to the first Ctrl-Z or as far as the copy reaches, and the piece that the copy ends
+// within is kept open. Gives the number of bytes of `data` used.
 std::size_t count_without_carriage_returns(CountState& state, const unsigned char* data,
                                            std::size_t size, const Delimiters& delimiters) {
     // On the stack, not in the state: a state is a plain value, and the copy lives only here.

@@ -33,8 +33,9 @@ struct CountState {
 // the text, and every finished piece is classified. On x86-64 each stretch of a block is scanned
 // once, many bytes at a time, for line feeds, significant characters and the first bytes of the
 // delimiters, and most lines are counted from the bits that this gives, without a search. Bytes
-// are copied only where a carriage return has to be dropped, or for the piece left open at the end
-// of the block. It allocates nothing.
+// are copied only around a carriage return that does not stand just before a line feed, on a
+// long line with a carriage return, or for the piece left open at the end of the block. It
+// allocates nothing.
 void count_block(CountState& state, const unsigned char* data, std::size_t size,
                  const Delimiters& delimiters);
 

@@ -53,6 +53,10 @@ const std::vector<Delimiters> delimiter_pairs = {
     {" ;", ";"},
     {"", "*/"},
     {"REMARKABLE", "ABLE"},
+    // A carriage return is dropped from the text, so a delimiter that holds one never matches
+    // across a line end.
+    {"*\r", "\r"},
+    {"/*", "/\r"},
 };
 
 const std::vector<std::size_t> block_sizes = {1, 2, 3, 7, 64, 317, 318, 319, 4096};
@@ -268,6 +272,11 @@ TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
         "x\0/*\ny */\n"s,
         "/\r*\r\nq *\r/\n"s,
         piece_long_line,
+        // CR LF line ends, counted in place, beside lone carriage returns and around the piece
+        // length, where a carriage return moves the cut.
+        "a /* b\r\nc */\r\n\r\nx\r\r\ny\r"s,
+        std::string(316, 'x') + "\r\n" + std::string(317, '*') + "\r\n/" + std::string(317, 'y') +
+            "\r\r\n" + std::string(400, ' ') + "/*\r\n",
     };
     for (const std::string& tail : tricky) {
         for (std::size_t edge : {std::size_t{64}, std::size_t{8192}}) {
