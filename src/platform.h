@@ -36,17 +36,35 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern);
 // The next file of the search under way, or none, which ends it.
 std::optional<FoundFile> find_next();
 
+// One open file. Several may be open at once, each read by one thread with `read_file`, or by
+// several threads at once with `read_file_at`.
 struct FileHandle {
-    std::intptr_t value;
+    std::intptr_t value = 0;
+    // The file's size when it was opened. 0 says nothing: the files under /proc say 0 whatever
+    // they hold.
+    std::uint64_t size_at_open = 0;
+    // How much `read_file` has given. Once the size at open has been read the file is taken to
+    // end there, which saves the read that would only report its end.
+    std::uint64_t read_so_far = 0;
 };
 
 // Opens an ordinary file for reading, or gives none.
 std::optional<FileHandle> open_file(std::string_view path);
 
-// Reads up to `capacity` bytes: the number read, 0 at the end of the file, below 0 on an error.
-std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity);
+// Reads the next bytes, up to `capacity`: the number read, 0 at the end of the file, below 0 on an
+// error.
+std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity);
 
-void close_file(FileHandle file);
+// Reads up to `capacity` bytes from `offset` on, without moving where `read_file` goes on: the
+// number read, 0 at or past the end of the file, below 0 on an error.
+std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsigned char* buffer,
+                            std::size_t capacity);
+
+void close_file(const FileHandle& file);
+
+// The number of processors this program may run on (at least 1): its affinity mask where the
+// system has one.
+unsigned processors_available();
 
 // Readies standard input, output and error to carry bytes unchanged, and makes a write to a
 // closed pipe fail instead of ending the program.

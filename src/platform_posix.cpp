@@ -3,6 +3,8 @@
 // name's file type only when it is about to be given.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform.h"
@@ -31,13 +34,8 @@ std::string directory_prefix;
 std::string found_path;
 // The name given by a search without wildcards.
 std::string exact_name;
-// Paths are handed to the system with a terminating NUL.
+// Paths that the search and its checks hand to the system, with a terminating NUL.
 std::string path_buffer;
-
-const char* terminated(std::string_view path) {
-    path_buffer.assign(path);
-    return path_buffer.c_str();
-}
 
 bool is_regular_file(const char* path) {
     struct stat status;
@@ -133,23 +131,20 @@ std::optional<FoundFile> find_next() {
     return next_listed_file();
 }
 
-// The file opened last (only one is open at a time): its size when it was opened, and how much of
-// it has been read. Once that size has been read the file is taken to end there, which saves the
-// read that would only report its end; a file whose size says nothing (0, as for the files under
-// /proc) is read until a read reports the end.
-struct OpenFile {
-    int descriptor = -1;
-    std::uint64_t size_at_open = 0;
-    std::uint64_t read_so_far = 0;
-};
-OpenFile open_file_state;
-
 // Files above this size are announced to the system as read from start to end, for its read-ahead.
 constexpr off_t sequential_hint_size = off_t{1} << 20;
 
 std::optional<FileHandle> open_file(std::string_view path) {
+    // On the stack: files are opened on several threads at once. The system refuses a longer
+    // path anyway.
+    char terminated_path[PATH_MAX];
+    if (path.size() >= sizeof terminated_path || path.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::memcpy(terminated_path, path.data(), path.size());
+    terminated_path[path.size()] = '\0';
     // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
-    const int descriptor = ::open(terminated(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::open(terminated_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return std::nullopt;
     }
@@ -163,33 +158,53 @@ std::optional<FileHandle> open_file(std::string_view path) {
         ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 #endif
-    open_file_state = {descriptor, static_cast<std::uint64_t>(status.st_size), 0};
-    return FileHandle{descriptor};
+    return FileHandle{descriptor, static_cast<std::uint64_t>(status.st_size), 0};
 }
 
-std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity) {
-    const int descriptor = static_cast<int>(file.value);
-    OpenFile& state = open_file_state;
-    const bool known = state.descriptor == descriptor && state.size_at_open > 0;
-    if (known && state.read_so_far >= state.size_at_open) {
+std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity) {
+    const bool known = file.size_at_open > 0;
+    if (known && file.read_so_far >= file.size_at_open) {
         return 0;
     }
     for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, capacity);
+        const ssize_t got = ::read(static_cast<int>(file.value), buffer, capacity);
         if (got >= 0 || errno != EINTR) {
-            if (known && got > 0) {
-                state.read_so_far += static_cast<std::uint64_t>(got);
+            if (got > 0) {
+                file.read_so_far += static_cast<std::uint64_t>(got);
             }
             return got;
         }
     }
 }
 
-void close_file(FileHandle file) {
-    if (open_file_state.descriptor == static_cast<int>(file.value)) {
-        open_file_state = {};
+std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsigned char* buffer,
+                            std::size_t capacity) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return 0;
     }
+    for (;;) {
+        const ssize_t got =
+            ::pread(static_cast<int>(file.value), buffer, capacity, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+void close_file(const FileHandle& file) {
     ::close(static_cast<int>(file.value));
+}
+
+unsigned processors_available() {
+#ifdef CPU_COUNT
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+#endif
+    // A mask too large for a cpu_set_t, or a system without one.
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 void prepare_standard_streams() {

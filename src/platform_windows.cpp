@@ -9,6 +9,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform.h"
@@ -25,7 +26,7 @@ WIN32_FIND_DATAA found_entry;
 // The directory searched, as typed: what a found name is opened by.
 std::string directory_prefix;
 std::string found_path;
-// Paths are handed to the system with a terminating NUL.
+// Paths that the search and its checks hand to the system, with a terminating NUL.
 std::string path_buffer;
 
 void end_search() {
@@ -81,37 +82,76 @@ std::optional<FoundFile> find_next() {
     return this_or_next_ordinary_file();
 }
 
+// The longest path the system takes, in its \\?\ form, and the terminating NUL.
+constexpr std::size_t longest_path = 32767;
+
 std::optional<FileHandle> open_file(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) {
+    // On the stack: files are opened on several threads at once.
+    char terminated_path[longest_path + 1];
+    if (path.size() > longest_path || path.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    path_buffer.assign(path);
-    const HANDLE file = ::CreateFileA(path_buffer.c_str(), GENERIC_READ,
+    std::memcpy(terminated_path, path.data(), path.size());
+    terminated_path[path.size()] = '\0';
+    const HANDLE file = ::CreateFileA(terminated_path, GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
     // Only files on a disk are counted: never a device, a pipe or the console.
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
+    LARGE_INTEGER size;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
         ::CloseHandle(file);
         return std::nullopt;
     }
-    return FileHandle{reinterpret_cast<std::intptr_t>(file)};
+    return FileHandle{reinterpret_cast<std::intptr_t>(file),
+                      static_cast<std::uint64_t>(size.QuadPart), 0};
 }
 
-std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity) {
+namespace {
+
+DWORD read_size(std::size_t capacity) {
     constexpr std::size_t largest_read = std::numeric_limits<DWORD>::max();
-    const DWORD wanted = static_cast<DWORD>(capacity < largest_read ? capacity : largest_read);
+    return static_cast<DWORD>(capacity < largest_read ? capacity : largest_read);
+}
+
+}  // namespace
+
+std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity) {
+    if (file.size_at_open > 0 && file.read_so_far >= file.size_at_open) {
+        return 0;
+    }
     DWORD got = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, wanted, &got, nullptr)) {
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, read_size(capacity), &got,
+                    nullptr)) {
         return -1;
+    }
+    file.read_so_far += got;
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsigned char* buffer,
+                            std::size_t capacity) {
+    // The offset travels in the OVERLAPPED record; on a handle opened for plain reads the call
+    // still waits for its bytes. Only `read_file_at` reads a file that it is used on.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, read_size(capacity), &got, &at)) {
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     }
     return static_cast<std::ptrdiff_t>(got);
 }
 
-void close_file(FileHandle file) {
+void close_file(const FileHandle& file) {
     ::CloseHandle(reinterpret_cast<HANDLE>(file.value));
+}
+
+unsigned processors_available() {
+    const DWORD active = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return active > 0 ? static_cast<unsigned>(active) : 1;
 }
 
 void prepare_standard_streams() {

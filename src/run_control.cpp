@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -250,6 +251,8 @@ struct Run {
     std::string held_failures;
     // Someone at a terminal is told of names that find nothing.
     bool note_names_without_match = false;
+    // Where the files are read into, one after another.
+    std::unique_ptr<ReadBlock> block = std::make_unique<ReadBlock>();
 };
 
 // A file's row or message in the table, or its record in a data format. A data record names the
@@ -350,7 +353,7 @@ void count_matches(Run& run, std::string_view pattern) {
             break;
         }
         matched = true;
-        report_file(run, *match, count_file(match->path, run.delimiters));
+        report_file(run, *match, count_file(match->path, run.delimiters, *run.block));
         // Someone watching should see each file's line as soon as it is counted.
         if (output_is_terminal) {
             flush_output();
