@@ -244,9 +244,15 @@ std::optional<FileCounts> count_file(std::string_view path, const Delimiters& de
     if (!file) {
         return std::nullopt;
     }
+    const FileCounts counts = count_open_file(*file, delimiters, block);
+    close_file(*file);
+    return counts;
+}
+
+FileCounts count_open_file(FileHandle& file, const Delimiters& delimiters, ReadBlock& block) {
     CountState state;
     for (;;) {
-        const std::ptrdiff_t got = read_file(*file, block.bytes, sizeof block.bytes);
+        const std::ptrdiff_t got = read_file(file, block.bytes, sizeof block.bytes);
         if (got <= 0) {
             break;
         }
@@ -255,11 +261,12 @@ std::optional<FileCounts> count_file(std::string_view path, const Delimiters& de
             break;
         }
     }
-    close_file(*file);
     return finish_count(state, delimiters);
 }
 
 namespace {
+
+constexpr std::uint64_t page_size = 4096;
 
 // While the two counts of a stretch still differ, they are fed this much at a time, so that the
 // one begun inside a comment is dropped soon after they agree.
@@ -366,27 +373,33 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
     const bool last = planned_end == plan.size;
     // A stretch ends at the first line feed from here on, and the next begins after that one.
     const std::uint64_t end_search_from = planned_end - 1;
-    std::uint64_t offset = index == 0 ? 0 : planned_start - 1;
+    // Where the bytes not yet looked at begin.
+    std::uint64_t position = index == 0 ? 0 : planned_start - 1;
+    // Reads begin on a page boundary of the file: the system copies several times slower into a
+    // page-aligned buffer from any other offset within a page.
+    std::uint64_t read_at = position - position % page_size;
     bool begun = index == 0;
     bool ended_early = false;
-    while (offset < plan.size && !counter.outside.ended) {
+    while (read_at < plan.size && !counter.outside.ended) {
         const std::size_t wanted = static_cast<std::size_t>(
-            std::min<std::uint64_t>(sizeof block.bytes, plan.size - offset));
-        const std::ptrdiff_t got = read_file_at(file, offset, block.bytes, wanted);
-        if (got <= 0) {
+            std::min<std::uint64_t>(sizeof block.bytes, plan.size - read_at));
+        const std::ptrdiff_t got = read_file_at(file, read_at, block.bytes, wanted);
+        const auto passed_over = static_cast<std::size_t>(position - read_at);
+        if (got <= 0 || static_cast<std::size_t>(got) < passed_over) {
             ended_early = true;
             break;
         }
-        const unsigned char* bytes = block.bytes;
-        std::size_t size = static_cast<std::size_t>(got);
+        read_at += static_cast<std::uint64_t>(got);
+        const unsigned char* bytes = block.bytes + passed_over;
+        std::size_t size = static_cast<std::size_t>(got) - passed_over;
         if (!begun) {
             // Only the planned bytes may hold the line feed that this stretch begins after.
             const std::size_t searchable =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size, end_search_from - offset));
+                static_cast<std::size_t>(std::min<std::uint64_t>(size, end_search_from - position));
             const void* feed = std::memchr(bytes, line_feed, searchable);
             if (feed == nullptr) {
-                offset += searchable;
-                if (offset >= end_search_from) {
+                position += searchable;
+                if (position >= end_search_from) {
                     break;
                 }
                 continue;
@@ -395,12 +408,13 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
                 static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
             bytes += skipped;
             size -= skipped;
-            offset += skipped;
+            position += skipped;
             begun = true;
         }
-        if (!last && offset + size > end_search_from) {
-            const std::size_t from =
-                end_search_from > offset ? static_cast<std::size_t>(end_search_from - offset) : 0;
+        if (!last && position + size > end_search_from) {
+            const std::size_t from = end_search_from > position
+                                         ? static_cast<std::size_t>(end_search_from - position)
+                                         : 0;
             if (const void* feed = std::memchr(bytes + from, line_feed, size - from)) {
                 const std::size_t through =
                     static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
@@ -409,7 +423,7 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
             }
         }
         count_stretch_block(counter, bytes, size, delimiters);
-        offset += size;
+        position += size;
     }
     StretchCount result = finish_stretch_count(counter, delimiters);
     result.ends_text = result.ends_text || ended_early;

@@ -64,6 +64,9 @@ struct alignas(4096) ReadBlock {
 std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters,
                                      ReadBlock& block);
 
+// Counts an open file from where it has been read to its end, reading it into `block`.
+FileCounts count_open_file(FileHandle& file, const Delimiters& delimiters, ReadBlock& block);
+
 // ---- Counting one file in stretches, on several threads ----
 //
 // A stretch is a part of a file that begins at the file's start or just after a line feed. A
