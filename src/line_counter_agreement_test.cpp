@@ -452,7 +452,9 @@ class FileStretches : public ::testing::Test {
     }
 
   private:
-    std::string path_ = ::testing::TempDir() + "quesk_file_stretches.c";
+    // Each test a file of its own: the tests may run at the same time.
+    std::string path_ = ::testing::TempDir() + "quesk_file_stretches_" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".c";
     std::unique_ptr<ReadBlock> block_ = std::make_unique<ReadBlock>();
 };
 
