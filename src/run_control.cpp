@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "count_ahead.h"
 #include "data_format.h"
 #include "line_counter.h"
 #include "name_expansion.h"
@@ -57,6 +58,11 @@ constexpr std::string_view help_text =
 #error "QUESK_VERSION must be defined by the build, from project() in CMakeLists.txt"
 #endif
 constexpr std::string_view version_text = "quesk " QUESK_VERSION "\n";
+
+constexpr const char* threads_variable = "QUESK_THREADS";
+constexpr std::string_view bad_threads_message =
+    "quesk: QUESK_THREADS must be a number of threads from 1 to 256, or empty\n";
+static_assert(most_threads == 256, "the message names the most threads");
 
 constexpr const char* format_variable = "QUESK_FORMAT";
 constexpr std::string_view unknown_format_message =
@@ -251,8 +257,10 @@ struct Run {
     std::string held_failures;
     // Someone at a terminal is told of names that find nothing.
     bool note_names_without_match = false;
-    // Where the files are read into, one after another.
-    std::unique_ptr<ReadBlock> block = std::make_unique<ReadBlock>();
+    // With one thread, the block that the files are read into one after another; with more, the
+    // files counted ahead of the report.
+    std::unique_ptr<ReadBlock> block;
+    std::unique_ptr<CountAhead> ahead;
 };
 
 // A file's row or message in the table, or its record in a data format. A data record names the
@@ -342,21 +350,68 @@ void report_no_match(Run& run, std::string_view name) {
     put_data(run.record);
 }
 
+void report_counted_file(Run& run, const Match& match, const std::optional<FileCounts>& counts) {
+    report_file(run, match, counts);
+    // Someone watching should see each file's line as soon as it is counted.
+    if (output_is_terminal) {
+        flush_output();
+    }
+}
+
+enum class Waiting { no, for_room, for_all };
+
+// Reports the entries counted ahead that are ready, oldest first, each when every one before it
+// has been: waiting, as `waiting` says, until there is room for another entry or until all are
+// reported. Stops when the report fails.
+void report_counted_ahead(Run& run, Waiting waiting) {
+    CountAhead& ahead = *run.ahead;
+    while (!output_failed) {
+        const bool wait =
+            waiting == Waiting::for_all || (waiting == Waiting::for_room && !has_room(ahead));
+        const std::size_t ready = oldest_ready(ahead, wait);
+        if (ready == 0) {
+            return;
+        }
+        for (std::size_t place = 0; place < ready && !output_failed; ++place) {
+            const QueuedEntry& entry = ready_entry(ahead, place);
+            if (entry.is_file) {
+                report_counted_file(run, Match{entry.name, entry.path}, entry.counts);
+            } else {
+                report_no_match(run, entry.name);
+            }
+        }
+        drop_oldest(ahead, ready);
+        if (waiting == Waiting::no) {
+            return;
+        }
+    }
+}
+
 void count_matches(Run& run, std::string_view pattern) {
     bool matched = false;
     while (!output_failed) {
         const auto match = next_match(pattern);
+        if (run.ahead) {
+            report_counted_ahead(run, Waiting::for_room);
+            if (output_failed) {
+                break;
+            }
+        }
         if (!match) {
-            if (!matched) {
+            if (!matched && run.ahead) {
+                queue_no_match(*run.ahead, pattern);
+            } else if (!matched) {
                 report_no_match(run, pattern);
             }
             break;
         }
         matched = true;
-        report_file(run, *match, count_file(match->path, run.delimiters, *run.block));
-        // Someone watching should see each file's line as soon as it is counted.
-        if (output_is_terminal) {
-            flush_output();
+        if (run.ahead) {
+            // The match's name and path are copied: they last only until the next call.
+            queue_file(*run.ahead, match->full_name, match->path);
+            report_counted_ahead(run, Waiting::no);
+        } else {
+            report_counted_file(run, *match, count_file(match->path, run.delimiters, *run.block));
         }
     }
 }
@@ -521,6 +576,12 @@ int run_quesk(int argc, char** argv) {
         put_error(unknown_format_message);
         return unknown_format_status;
     }
+    const char* threads_setting = std::getenv(threads_variable);
+    const auto threads = threads_from_setting(threads_setting ? threads_setting : "");
+    if (!threads) {
+        put_error(bad_threads_message);
+        return unknown_format_status;
+    }
 
     Run run;
     run.format = *format;
@@ -535,12 +596,24 @@ int run_quesk(int argc, char** argv) {
         argc > 2 ? delimiter_from_argument(argv[2]) : ask_delimiter(end_prompt, end_hint);
     start_report(run);
 
+    // One thread counts the files one after another, as they come; more count them ahead of the
+    // report, which still gives every file's line in the order of the names.
+    if (*threads > 1) {
+        run.ahead = std::make_unique<CountAhead>();
+        start_counting_ahead(*run.ahead, *threads, run.delimiters);
+    } else {
+        run.block = std::make_unique<ReadBlock>();
+    }
     if (argc > 3) {
         for (int index = 3; index < argc && !output_failed; ++index) {
             count_matches(run, argv[index]);
         }
     } else {
         count_matches(run, ask_name());
+    }
+    if (run.ahead) {
+        report_counted_ahead(run, Waiting::for_all);
+        stop_counting_ahead(*run.ahead);
     }
     finish_report(run);
     flush_output();
