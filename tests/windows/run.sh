@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows quesk.exe with MinGW-w64 and runs the end-to-end cases against it under Wine,
-# with the cases of the windows platform.
+# with the cases of the windows platform, once with one thread and once with eight.
 #
 # Usage: bash tests/windows/run.sh
 #
@@ -81,5 +81,9 @@ if ! in_wine timeout 300 wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1; t
     exit 1
 fi
 
-echo "Running the end-to-end cases under Wine"
-in_wine QUESK_E2E_PLATFORM=windows bash "$suite/run.sh" wine "$program" </dev/null
+# With one thread and with eight: the same expected bytes for both.
+for threads in 1 8; do
+    echo "Running the end-to-end cases under Wine, QUESK_THREADS=$threads"
+    in_wine QUESK_E2E_PLATFORM=windows QUESK_THREADS=$threads bash "$suite/run.sh" wine "$program" \
+        </dev/null
+done
