@@ -378,11 +378,22 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
     // Reads begin on a page boundary of the file: the system copies several times slower into a
     // page-aligned buffer from any other offset within a page.
     std::uint64_t read_at = position - position % page_size;
+    // Reads go up to the planned end, and past it a page at first, then more, while the line feed
+    // that ends the stretch is looked for: most lines are short, and the bytes past that line
+    // feed are the next stretch's.
+    std::uint64_t read_up_to =
+        last ? plan.size
+             : std::min(plan.size, (planned_end + page_size - 1) / page_size * page_size);
+    std::uint64_t next_reach = page_size;
     bool begun = index == 0;
     bool ended_early = false;
     while (read_at < plan.size && !counter.outside.ended) {
+        if (read_at >= read_up_to) {
+            read_up_to = std::min(plan.size, read_at + next_reach);
+            next_reach = std::min<std::uint64_t>(next_reach * 2, sizeof block.bytes);
+        }
         const std::size_t wanted = static_cast<std::size_t>(
-            std::min<std::uint64_t>(sizeof block.bytes, plan.size - read_at));
+            std::min<std::uint64_t>(sizeof block.bytes, read_up_to - read_at));
         const std::ptrdiff_t got = read_file_at(file, read_at, block.bytes, wanted);
         const auto passed_over = static_cast<std::size_t>(position - read_at);
         if (got <= 0 || static_cast<std::size_t>(got) < passed_over) {
