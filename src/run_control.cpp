@@ -11,6 +11,7 @@
 #include "line_counter.h"
 #include "name_expansion.h"
 #include "platform.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -233,6 +234,31 @@ char* put_right_aligned(char* out, std::string_view text, std::size_t width) {
     return out + text.size();
 }
 
+bool is_continuation_byte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// In well-formed UTF-8 every character has exactly one byte that is not a continuation byte.
+std::size_t characters_in(std::string_view utf8) {
+    std::size_t characters = 0;
+    for (const char byte : utf8) {
+        characters += is_continuation_byte(byte) ? 0 : 1;
+    }
+    return characters;
+}
+
+// Where the last `count` characters of well-formed UTF-8 begin: 0 when it has no more.
+std::size_t start_of_last_characters(std::string_view utf8, std::size_t count) {
+    std::size_t start = utf8.size();
+    while (start > 0 && count > 0) {
+        --start;
+        if (!is_continuation_byte(utf8[start])) {
+            --count;
+        }
+    }
+    return start;
+}
+
 char* put_number(char* out, std::uint64_t value, std::size_t width) {
     char digits[max_field_digits];
     std::size_t start = sizeof digits;
@@ -248,13 +274,25 @@ char* put_number(char* out, std::uint64_t value, std::size_t width) {
 // "%26s %5lu %3d %5lu %3d %5lu %3d %5lu %3d %5lu\n", written out by hand: a run over thousands of
 // small files spends much of its time here otherwise.
 std::size_t format_row(std::string_view label, const FileCounts& counts, char* row) {
-    if (label.size() > label_width) {
+    // By characters the cut never splits one, and the padding keeps the columns in line on a
+    // UTF-8 terminal. A name that is not UTF-8 (Linux allows any bytes) has no characters to go
+    // by, and keeps the byte rule.
+    const bool by_character = is_utf8(label);
+    if (by_character) {
+        label.remove_prefix(start_of_last_characters(label, label_width));
+    } else if (label.size() > label_width) {
         label.remove_prefix(label.size() - label_width);
     }
     // The label is a string: a NUL would end it.
     label = label.substr(0, label.find('\0'));
+    const std::size_t columns = by_character ? characters_in(label) : label.size();
     const Percentages shares = percentages_of(counts);
-    char* out = put_right_aligned(row, label, label_width);
+    char* out = row;
+    for (std::size_t pad = columns; pad < label_width; ++pad) {
+        *out++ = ' ';
+    }
+    std::memcpy(out, label.data(), label.size());
+    out += label.size();
     const std::pair<std::uint64_t, int> fields[] = {{counts.code, shares.code},
                                                     {counts.comment, shares.comment},
                                                     {counts.blank, shares.blank},
