@@ -52,5 +52,13 @@ void close_file(FileHandle file);
 // fail instead of ending the program.
 void prepare_standard_streams();
 
+// Reads what standard input holds next: the number of bytes read, 0 at the end of the input,
+// below 0 on an error. What is typed at a Windows console arrives as UTF-8.
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity);
+
+// Writes all of `bytes` to standard output; false when that fails. On a Windows console the
+// UTF-8 text is shown as its characters.
+bool write_standard_output(std::string_view bytes);
+
 // True when standard output goes to a terminal, where rows should appear as they are counted.
 bool standard_output_is_terminal();

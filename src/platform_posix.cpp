@@ -196,6 +196,29 @@ void prepare_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, capacity);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+bool write_standard_output(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 bool standard_output_is_terminal() {
     return ::isatty(STDOUT_FILENO) == 1;
 }

@@ -8,10 +8,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "platform.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -114,10 +118,92 @@ void close_file(FileHandle file) {
     ::CloseHandle(reinterpret_cast<HANDLE>(file.value));
 }
 
+namespace {
+
+// A console is spoken to in UTF-16 through the console calls, so that names show as they are
+// whatever its code page; anything else (a file, a pipe) gets the bytes.
+HANDLE input_handle = INVALID_HANDLE_VALUE;
+HANDLE output_handle = INVALID_HANDLE_VALUE;
+bool input_is_console = false;
+bool output_is_console = false;
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// What was typed, as UTF-8, and how much of it has been handed out.
+std::string typed_text;
+std::size_t typed_text_at = 0;
+// A high surrogate that ended the last console read: its low half comes with the next.
+wchar_t typed_high_surrogate = 0;
+
+bool is_high_surrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// Reads what the console has for us into `typed_text`; false at the end of the input or on an
+// error.
+bool read_console() {
+    wchar_t units[1024];
+    std::size_t count = 0;
+    if (typed_high_surrogate != 0) {
+        units[count++] = typed_high_surrogate;
+        typed_high_surrogate = 0;
+    }
+    DWORD got = 0;
+    if (!::ReadConsoleW(input_handle, units + count, static_cast<DWORD>(std::size(units) - count),
+                        &got, nullptr) ||
+        got == 0) {
+        return false;
+    }
+    count += got;
+    if (is_high_surrogate(units[count - 1])) {
+        typed_high_surrogate = units[--count];
+    }
+    typed_text.clear();
+    typed_text_at = 0;
+    append_utf8(std::wstring_view(units, count), typed_text);
+    return true;
+}
+
+// Bytes of a character that the last write to the console ended in the middle of.
+std::string console_text;
+std::wstring console_units;
+
+bool write_console(std::string_view bytes) {
+    console_text.append(bytes);
+    const std::size_t finished = length_of_finished_sequences(console_text);
+    console_units.clear();
+    append_utf16(std::string_view(console_text).substr(0, finished), console_units);
+    console_text.erase(0, finished);
+    // Consoles have taken only so much in one call; a chunk never ends between the two halves
+    // of a surrogate pair.
+    constexpr std::size_t largest_write = 8192;
+    std::wstring_view units = console_units;
+    while (!units.empty()) {
+        std::size_t take = std::min(units.size(), largest_write);
+        if (take < units.size() && is_high_surrogate(units[take - 1])) {
+            --take;
+        }
+        DWORD written = 0;
+        if (!::WriteConsoleW(output_handle, units.data(), static_cast<DWORD>(take), &written,
+                             nullptr) ||
+            written == 0) {
+            return false;
+        }
+        units.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
 void prepare_standard_streams() {
-    // Binary mode both ways: the program writes its own carriage returns, which text mode would
-    // double, and reads input bytes as they are, so that its own text rules apply. A write to a
-    // closed pipe fails here without ending the program.
+    // Binary mode both ways for anything that still goes through the C library: the program
+    // writes its own carriage returns, which text mode would double, and reads input bytes as they
+    // are, so that its own text rules apply. A write to a closed pipe fails here without ending
+    // the program.
     // A stream that was never opened has no descriptor, and is left alone.
     for (std::FILE* stream : {stdout, stdin}) {
         const int descriptor = _fileno(stream);
@@ -125,6 +211,45 @@ void prepare_standard_streams() {
             _setmode(descriptor, _O_BINARY);
         }
     }
+    input_handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    output_handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    input_is_console = is_console(input_handle);
+    output_is_console = is_console(output_handle);
+}
+
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) {
+    if (!input_is_console) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(input_handle, buffer, wanted, &got, nullptr)) {
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(got);
+    }
+    while (typed_text_at == typed_text.size()) {
+        if (!read_console()) {
+            return -1;
+        }
+    }
+    const std::size_t take = std::min(capacity, typed_text.size() - typed_text_at);
+    std::memcpy(buffer, typed_text.data() + typed_text_at, take);
+    typed_text_at += take;
+    return static_cast<std::ptrdiff_t>(take);
+}
+
+bool write_standard_output(std::string_view bytes) {
+    if (output_is_console) {
+        return write_console(bytes);
+    }
+    while (!bytes.empty()) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(output_handle, bytes.data(), wanted, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
 }
 
 bool standard_output_is_terminal() {

@@ -2,8 +2,8 @@
 // Only this file writes to standard output or reads standard input.
 #include "run_control.h"
 
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,10 +37,7 @@ bool output_is_terminal = false;
 
 void flush_output() {
     if (output_used > 0 && !output_failed) {
-        if (std::fwrite(output_buffer, 1, output_used, stdout) != output_used ||
-            std::fflush(stdout) != 0) {
-            output_failed = true;
-        }
+        output_failed = !write_standard_output(std::string_view(output_buffer, output_used));
     }
     output_used = 0;
 }
@@ -84,6 +81,22 @@ void put_line(std::string_view text) {
 // Answers are read as text: carriage returns vanish, the first Ctrl-Z ends the input for good,
 // and once the input has ended every answer is empty.
 bool input_ended = false;
+unsigned char input_buffer[4096];
+std::size_t input_at = 0;
+std::size_t input_end = 0;
+
+// The next byte of standard input, or none once it has ended or failed.
+std::optional<unsigned char> next_input_byte() {
+    if (input_at == input_end) {
+        const std::ptrdiff_t got = read_standard_input(input_buffer, sizeof input_buffer);
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        input_at = 0;
+        input_end = static_cast<std::size_t>(got);
+    }
+    return input_buffer[input_at++];
+}
 
 // Reads one answer, of which only the first `longest` characters are kept; the rest of its line is
 // read and dropped. A NUL byte ends the answer, as it ends a string.
@@ -93,16 +106,16 @@ std::string read_answer(std::size_t longest, bool& too_long) {
     too_long = false;
     bool answer_ended = false;
     while (!input_ended) {
-        const int character = std::getchar();
-        if (character == EOF || character == 0x1A) {
+        const auto byte = next_input_byte();
+        if (!byte || *byte == 0x1A) {
             input_ended = true;
-        } else if (character == '\n') {
+        } else if (*byte == '\n') {
             break;
-        } else if (character == '\0') {
+        } else if (*byte == '\0') {
             answer_ended = true;
-        } else if (character != '\r' && !answer_ended) {
+        } else if (*byte != '\r' && !answer_ended) {
             if (answer.size() < longest) {
-                answer.push_back(static_cast<char>(character));
+                answer.push_back(static_cast<char>(*byte));
             } else {
                 too_long = true;
             }
@@ -312,7 +325,6 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
 
 int run_quesk(int argc, char** argv) {
     prepare_standard_streams();
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     output_is_terminal = standard_output_is_terminal();
 
     Run run;
