@@ -1,6 +1,7 @@
 // The platform layer on Windows. The directory search is the system's own find-first/find-next,
 // so names match by its rules (wildcards in the last part, letters in either case) and come in
-// the order it gives them. Names are the system's ANSI bytes.
+// the order it gives them. The system is spoken to only through its wide-character calls: names
+// are UTF-8 inside and UTF-16 from here on.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "platform.h"
 #include "text_encoding.h"
@@ -25,12 +28,53 @@ constexpr DWORD never_matching_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTR
                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
 
 HANDLE search_handle = INVALID_HANDLE_VALUE;
-WIN32_FIND_DATAA found_entry;
-// The directory searched, as typed: what a found name is opened by.
-std::string directory_prefix;
+WIN32_FIND_DATAW found_entry;
+// The directory searched, in the form the system is given it (see `long_path_form`), ending in a
+// backslash, in UTF-16 and in UTF-8.
+std::wstring search_directory;
+std::string search_directory_utf8;
+std::wstring search_path;
+std::string found_name;
 std::string found_path;
-// Paths are handed to the system with a terminating NUL.
-std::string path_buffer;
+
+constexpr std::wstring_view verbatim_prefix = L"\\\\?\\";
+constexpr std::wstring_view device_prefix = L"\\\\.\\";
+constexpr std::wstring_view share_prefix = L"\\\\";
+constexpr std::wstring_view verbatim_share_prefix = L"\\\\?\\UNC\\";
+
+// `directory` as typed, made absolute, in the form that no length limit applies to and that the
+// system takes exactly as written: \\?\ before a path on a drive, \\?\UNC\ before a share. The
+// system reads the typed directory here by its usual rules (either separator, "." and "..", the
+// current directory of each drive); the names below it keep their trailing dots and blanks.
+bool long_path_form(std::string_view directory, std::wstring& form) {
+    std::wstring typed;
+    append_utf16(directory.empty() ? std::string_view(".") : directory, typed);
+    std::wstring absolute(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(typed.c_str(), static_cast<DWORD>(absolute.size()),
+                                                absolute.data(), nullptr);
+        if (length == 0) {
+            return false;
+        }
+        const bool fitted = length < absolute.size();
+        absolute.resize(length);
+        if (fitted) {
+            break;
+        }
+    }
+    const std::wstring_view full = absolute;
+    if (full.starts_with(verbatim_prefix) || full.starts_with(device_prefix)) {
+        form.assign(full);
+    } else if (full.starts_with(share_prefix)) {
+        form.assign(verbatim_share_prefix).append(full.substr(share_prefix.size()));
+    } else {
+        form.assign(verbatim_prefix).append(full);
+    }
+    if (form.back() != L'\\') {
+        form.push_back(L'\\');
+    }
+    return true;
+}
 
 void end_search() {
     if (search_handle != INVALID_HANDLE_VALUE) {
@@ -39,38 +83,47 @@ void end_search() {
     }
 }
 
-bool is_ordinary_file(const WIN32_FIND_DATAA& entry) {
+bool is_ordinary_file(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & never_matching_attributes) == 0;
 }
 
-// The entry just read if it is an ordinary file, else the next one that is, or none.
+// The entry just read if it is an ordinary file, else the next one that is, or none. The file is
+// opened by the directory searched and the name exactly as the search gave it, so that a name
+// the system would otherwise read differently (a trailing dot or blank) opens the file found.
 std::optional<FoundFile> this_or_next_ordinary_file() {
     while (!is_ordinary_file(found_entry)) {
-        if (!::FindNextFileA(search_handle, &found_entry)) {
+        if (!::FindNextFileW(search_handle, &found_entry)) {
             end_search();
             return std::nullopt;
         }
     }
-    const std::string_view name = found_entry.cFileName;
-    found_path.assign(directory_prefix).append(name);
-    return FoundFile{name, found_path};
+    found_name.clear();
+    append_utf8(std::wstring_view(found_entry.cFileName), found_name);
+    found_path.assign(search_directory_utf8).append(found_name);
+    return FoundFile{found_name, found_path};
 }
 
 }  // namespace
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
-    // A NUL would end the name the system is given.
+    // A NUL would end the name the system is given, and an empty name names no file.
     if (pattern.directory.find('\0') != std::string_view::npos ||
-        pattern.last_part.find('\0') != std::string_view::npos) {
+        pattern.last_part.find('\0') != std::string_view::npos || pattern.last_part.empty()) {
         return std::nullopt;
     }
-    path_buffer.assign(pattern.directory).append(pattern.last_part);
-    search_handle = ::FindFirstFileA(path_buffer.c_str(), &found_entry);
+    if (!long_path_form(pattern.directory, search_directory)) {
+        return std::nullopt;
+    }
+    search_path.assign(search_directory);
+    append_utf16(pattern.last_part, search_path);
+    search_handle = ::FindFirstFileExW(search_path.c_str(), FindExInfoBasic, &found_entry,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search_handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    directory_prefix.assign(pattern.directory);
+    search_directory_utf8.clear();
+    append_utf8(std::wstring_view(search_directory), search_directory_utf8);
     return this_or_next_ordinary_file();
 }
 
@@ -78,7 +131,7 @@ std::optional<FoundFile> find_next() {
     if (search_handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    if (!::FindNextFileA(search_handle, &found_entry)) {
+    if (!::FindNextFileW(search_handle, &found_entry)) {
         end_search();
         return std::nullopt;
     }
@@ -89,8 +142,11 @@ std::optional<FileHandle> open_file(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    path_buffer.assign(path);
-    const HANDLE file = ::CreateFileA(path_buffer.c_str(), GENERIC_READ,
+    // Each thread that opens files converts their paths in a buffer of its own.
+    thread_local std::wstring wide_path;
+    wide_path.clear();
+    append_utf16(path, wide_path);
+    const HANDLE file = ::CreateFileW(wide_path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
