@@ -18,8 +18,13 @@
 #                stdin=...         optional: the exact bytes given on standard input
 #                status=N          optional: the expected exit status (default 0)
 #                platforms="..."   optional: the platforms the case runs on (default all)
-#                stdout=...        optional: /dev/full or closed; the output is then not compared
+#                stdout=...        optional: /dev/full or closed; the output is then not compared;
+#                                  or terminal: standard output is a pseudo-terminal (under Wine,
+#                                  a console) and check_output is given what it showed
 #                needs_unreadable=1  optional: the case needs a file that the program cannot open
+#                typed=(AWAITED KEYS ...)  optional: standard input is a pseudo-terminal (under
+#                                  Wine, a console) on which each KEYS is typed once standard
+#                                  output ends with the AWAITED before it; '\r' is the Enter key
 #                stdout_pipe=...   optional: a shell command that standard output is piped into;
 #                                  what it prints is compared, the status is the program's own
 #                time_limit=N      optional: seconds this case's run may take, when that is more
@@ -30,7 +35,8 @@
 #                                  written), succeeds when it is right; used instead of expected
 #                                  where the exact output cannot be known beforehand
 #   stdin      optional: a file given on standard input when case.sh sets no stdin
-#   files/     optional: copied into the scratch directory before setup runs
+#   files/     optional: copied into the scratch directory before setup runs; case.sh may use
+#              $scratch, the directory the program runs in
 #   expected   the expected standard output, written with LF line ends; every LF stands for the
 #              CR LF that the program writes
 # Without stdin the program reads /dev/null. Standard error must stay empty.
@@ -43,6 +49,7 @@ if (($# == 0)); then
 fi
 
 cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
+on_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
 platform=${QUESK_E2E_PLATFORM:-posix}
 only=${QUESK_E2E_ONLY:-}
 time_limit=${QUESK_E2E_TIMEOUT:-10}
@@ -122,6 +129,7 @@ run_case() {
         platforms=
         stdout=
         needs_unreadable=0
+        typed=()
         stdout_pipe=
         default_time_limit=$time_limit
         unset stdin
@@ -180,6 +188,12 @@ run_case() {
         actual=$runner_dir/stdout
         errors=$runner_dir/stderr
         : >"$actual"
+        if ((${#typed[@]})) || [[ $stdout == terminal ]]; then
+            on_terminal=(python3 "$on_terminal_helper")
+            [[ $platform == windows ]] && on_terminal+=(--console)
+            [[ $stdout == terminal ]] && on_terminal+=(--screen)
+            prefix+=("${on_terminal[@]}" "$actual" "${typed[@]}" --)
+        fi
         cd "$scratch" || exit
         if [[ -n $stdout_pipe ]]; then
             "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" 2>"$errors" |
@@ -187,7 +201,7 @@ run_case() {
             actual_status=${PIPESTATUS[0]}
         else
             case $stdout in
-            "") "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$actual" 2>"$errors" ;;
+            "" | terminal) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$actual" 2>"$errors" ;;
             closed) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >&- 2>"$errors" ;;
             *) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$stdout" 2>"$errors" ;;
             esac
@@ -207,13 +221,16 @@ run_case() {
             show_file "standard error (expected empty)" "$errors"
             failed=1
         fi
-        if [[ -z $stdout ]] && declare -F check_output >/dev/null; then
+        if [[ -z $stdout || $stdout == terminal ]] && declare -F check_output >/dev/null; then
             check_output "$actual" | sed 's/^/    /'
             if ((PIPESTATUS[0] != 0)); then
                 echo "    the output fails the case's check:"
                 show_file "standard output" "$actual" | head -n 40
                 failed=1
             fi
+        elif [[ $stdout == terminal ]]; then
+            echo "    a case with stdout=terminal needs check_output"
+            failed=1
         elif [[ -z $stdout ]]; then
             wanted=$runner_dir/expected
             have_expected=1
