@@ -60,9 +60,15 @@ std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t cap
 
 void close_file(FileHandle file);
 
-// Readies standard input and output to carry bytes unchanged, and makes a write to a closed pipe
-// fail instead of ending the program.
+// Readies standard input, output and error to carry bytes unchanged, and makes a write to a
+// closed pipe fail instead of ending the program.
 void prepare_standard_streams();
 
 // True when standard output goes to a terminal, where rows should appear as they are counted.
 bool standard_output_is_terminal();
+
+// True when standard error goes to a terminal (on Windows, a console), where someone reads it.
+bool standard_error_is_terminal();
+
+// True when `path` names a directory, its separators read as the directory search reads them.
+bool is_directory(std::string_view path);

@@ -269,3 +269,17 @@ void prepare_standard_streams() {
 bool standard_output_is_terminal() {
     return ::isatty(STDOUT_FILENO) == 1;
 }
+
+bool standard_error_is_terminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool is_directory(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    path_buffer.assign(path);
+    std::replace(path_buffer.begin(), path_buffer.end(), '\\', '/');
+    struct stat status;
+    return ::stat(path_buffer.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}

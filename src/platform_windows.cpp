@@ -173,11 +173,11 @@ void close_file(FileHandle file) {
 }
 
 void prepare_standard_streams() {
-    // Binary mode both ways: the program writes its own carriage returns, which text mode would
+    // Binary mode on all three: the program writes its own carriage returns, which text mode would
     // double, and reads input bytes as they are, so that its own text rules apply. A write to a
     // closed pipe fails here without ending the program.
     // A stream that was never opened has no descriptor, and is left alone.
-    for (std::FILE* stream : {stdout, stdin}) {
+    for (std::FILE* stream : {stdout, stdin, stderr}) {
         const int descriptor = _fileno(stream);
         if (descriptor >= 0) {
             _setmode(descriptor, _O_BINARY);
@@ -188,4 +188,18 @@ void prepare_standard_streams() {
 bool standard_output_is_terminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool standard_error_is_terminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool is_directory(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    path_buffer.assign(path);
+    const DWORD attributes = ::GetFileAttributesA(path_buffer.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
