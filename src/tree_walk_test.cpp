@@ -59,11 +59,13 @@ using Parts = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Patterns, TreeSplitTable,
     ::testing::Values(
-        // No wildcard in a directory part: searched as today, whatever the last part holds.
+        // No wildcard in a directory part: searched as it stands, whatever the last part holds.
         no_walk("main.c"), no_walk("*.c"), no_walk("src/*.c"), no_walk("a/b\\c/d*.c"),
         no_walk("src/**"), no_walk("src/"), no_walk(""),
         // The drive is no directory part, even when its letter is a wildcard.
-        no_walk("?:x/y.c"), no_walk("*:x.c"), TreeSplitCase{"*/main.c", "", "", Parts{"*"}, '/'},
+        no_walk("?:x/y.c"), no_walk("*:x.c"),
+        // The walk starts where the first directory part with a wildcard begins.
+        TreeSplitCase{"*/main.c", "", "", Parts{"*"}, '/'},
         TreeSplitCase{"src/*/main.c", "src/", "src/", Parts{"*"}, '/'},
         TreeSplitCase{"src/**/*.c", "src/", "src/", Parts{"**"}, '/'},
         TreeSplitCase{"src\\**\\*.c", "src\\", "src\\", Parts{"**"}, '\\'},
