@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,23 +145,14 @@ std::string random_text(Generator& generator, const Delimiters& delimiters, std:
     return text;
 }
 
+// The bytes quoted and readable, the first 120 of them.
 std::string shown(std::string_view bytes) {
-    std::string out;
-    for (const char character : bytes.substr(0, 120)) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out += character;
-        } else {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        }
-    }
+    std::ostringstream out;
+    print_quoted_bytes(bytes.substr(0, 120), out);
     if (bytes.size() > 120) {
-        out += "...";
+        out << "...";
     }
-    return out;
+    return out.str();
 }
 
 // Each block is handed over in a buffer of its own size, so that a read past its end shows up
@@ -215,12 +207,11 @@ void expect_agreement(std::string_view text, const Delimiters& delimiters, std::
             const FileCounts got = count_in_blocks(text, block_size, delimiters);
             if (got != expected) {
                 select_byte_scan(ByteScan::fastest);
-                ADD_FAILURE() << label << ": delimiters '" << shown(delimiters.start) << "' '"
-                              << shown(delimiters.end) << "', " << text.size() << " bytes, scan "
+                ADD_FAILURE() << label << ": delimiters " << shown(delimiters.start) << " "
+                              << shown(delimiters.end) << ", " << text.size() << " bytes, scan "
                               << scan_name(scan) << ", blocks of " << block_size << "\n  got      "
                               << ::testing::PrintToString(got) << "\n  expected "
-                              << ::testing::PrintToString(expected) << "\n  text \"" << shown(text)
-                              << '"';
+                              << ::testing::PrintToString(expected) << "\n  text " << shown(text);
                 return;
             }
         }
