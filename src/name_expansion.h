@@ -33,6 +33,10 @@ SearchPattern split_pattern(std::string_view pattern, PatternParts& parts);
 void build_full_name(const PatternParts& parts, std::string_view entry_name,
                      std::string& full_name);
 
+// The same from a drive and a directory of their own, such as the directories of a walk.
+void build_full_name(std::string_view drive, std::string_view directory,
+                     std::string_view entry_name, std::string& full_name);
+
 struct Match {
     // Upper-cased, for the report; valid until the next call of `next_match`.
     std::string_view full_name;
@@ -42,5 +46,6 @@ struct Match {
 
 // The next file that `pattern` matches, or none. The call that finds no search under way starts
 // one with `pattern`; later calls go on with that search and ignore their argument, until one
-// gives none and the search is over.
+// gives none and the search is over. A pattern with a wildcard in a directory part walks the
+// tree below the directories typed before it (see tree_walk.h).
 std::optional<Match> next_match(std::string_view pattern);

@@ -36,6 +36,18 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern);
 // The next file of the search under way, or none, which ends it.
 std::optional<FoundFile> find_next();
 
+// Appends to `names` the subdirectories of `pattern.directory` whose names `pattern.last_part`
+// matches, by the same rules as a file search, each name followed by a NUL, in no set order. Only
+// directories a wildcard may enter are given, so that a walk stays inside its tree and cannot
+// loop: never "." or "..", a symbolic link, a junction or another reparse point; on POSIX no
+// name that begins with '.' unless the part does, on Windows no hidden or system directory. False,
+// with nothing appended, when the directory cannot be read. Leaves a file search alone.
+bool list_subdirectories(const SearchPattern& pattern, std::string& names);
+
+// The order of the directories of a walk, below 0, 0 or above 0 as for strcmp: byte by byte on
+// POSIX; on Windows letters in either case alike, and 0 for two names of the same directory.
+int compare_directory_names(std::string_view left, std::string_view right);
+
 struct FileHandle {
     std::intptr_t value;
 };

@@ -81,6 +81,64 @@ std::optional<FoundFile> find_next() {
     return this_or_next_ordinary_file();
 }
 
+namespace {
+
+// A wildcard enters none of these: a link, junction or mount point carries the reparse-point
+// attribute, and hidden and system directories are the system's own.
+constexpr DWORD never_entered_attributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+
+bool is_enterable_directory(const WIN32_FIND_DATAA& entry) {
+    const std::string_view name = entry.cFileName;
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (entry.dwFileAttributes & never_entered_attributes) == 0 && name != "." && name != "..";
+}
+
+std::string listed_pattern;
+
+unsigned char fold_letter(char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+}  // namespace
+
+bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+    if (pattern.last_part.empty() || pattern.directory.find('\0') != std::string_view::npos ||
+        pattern.last_part.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // The part is the search's own pattern, so that the system's rules decide what it matches.
+    listed_pattern.assign(pattern.directory).append(pattern.last_part);
+    WIN32_FIND_DATAA entry;
+    const HANDLE search =
+        ::FindFirstFileExA(listed_pattern.c_str(), FindExInfoBasic, &entry,
+                           FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    do {
+        if (is_enterable_directory(entry)) {
+            names.append(entry.cFileName);
+            names.push_back('\0');
+        }
+    } while (::FindNextFileA(search, &entry));
+    ::FindClose(search);
+    return true;
+}
+
+int compare_directory_names(std::string_view left, std::string_view right) {
+    const std::size_t shorter = left.size() < right.size() ? left.size() : right.size();
+    for (std::size_t at = 0; at < shorter; ++at) {
+        const unsigned char left_byte = fold_letter(left[at]);
+        const unsigned char right_byte = fold_letter(right[at]);
+        if (left_byte != right_byte) {
+            return left_byte < right_byte ? -1 : 1;
+        }
+    }
+    return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
+}
+
 std::optional<FileHandle> open_file(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) {
         return std::nullopt;
