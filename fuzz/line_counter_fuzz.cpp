@@ -65,10 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         count_block(*state, block.get(), length, delimiters);
     }
     const FileCounts by_blocks = finish_count(*state, delimiters);
-    FUZZ_CHECK(by_blocks.code == by_pieces.code);
-    FUZZ_CHECK(by_blocks.comment == by_pieces.comment);
-    FUZZ_CHECK(by_blocks.blank == by_pieces.blank);
-    FUZZ_CHECK(by_blocks.commented == by_pieces.commented);
-    FUZZ_CHECK(by_blocks.total == by_pieces.total);
+    FUZZ_CHECK(by_blocks == by_pieces);
     return 0;
 }

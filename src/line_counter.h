@@ -6,11 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "line_bytes.h"
 #include "records.h"
-
-// A line is taken in pieces of at most this many characters, its line feed included; every piece
-// counts as one line, so a longer line counts as several.
-inline constexpr std::size_t max_piece_length = 318;
 
 // Position of the first character of `text` that is printable ASCII other than a digit or the
 // blank, or none. The text ends at its first NUL byte.
@@ -43,16 +40,6 @@ void count_block(CountState& state, const unsigned char* data, std::size_t size,
 
 // Counts the piece left open by the last block, if any, and sets `total`.
 FileCounts finish_count(CountState& state, const Delimiters& delimiters);
-
-// How the block-wise counter scans its bytes: with the widest vector instructions that the
-// processor supports (the default); the plain way, with memchr for each line feed and every piece
-// sorted by `classify_line`'s rules as written (every platform, and the only one off x86-64); or
-// with the SSE2 or the AVX2 instructions (x86-64).
-enum class ByteScan { fastest, portable, sse2, avx2 };
-
-// Makes the block-wise counter scan with `scan` from now on. False, and nothing changes, when this
-// build or this processor cannot.
-bool select_byte_scan(ByteScan scan);
 
 // The plainest statement of the counting rules over a whole file's bytes in memory: one piece at a
 // time through `classify_line`. The block-wise counter must always agree with it.

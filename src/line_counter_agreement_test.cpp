@@ -1,16 +1,19 @@
 // The block-wise counter must give exactly the counts of the piece-by-piece statement of the rules,
 // however the bytes are cut into blocks and whichever byte scan it uses. Both are run over many
-// generated inputs and compared field by field.
+// generated inputs and compared.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "byte_scan_testing.h"
 #include "line_counter.h"
 #include "records.h"
+#include "test_support.h"
 
 using namespace std::string_literals;
 
@@ -142,23 +145,14 @@ std::string random_text(Generator& generator, const Delimiters& delimiters, std:
     return text;
 }
 
+// The bytes quoted and readable, the first 120 of them.
 std::string shown(std::string_view bytes) {
-    std::string out;
-    for (const char character : bytes.substr(0, 120)) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out += character;
-        } else {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        }
-    }
+    std::ostringstream out;
+    print_quoted_bytes(bytes.substr(0, 120), out);
     if (bytes.size() > 120) {
-        out += "...";
+        out << "...";
     }
-    return out;
+    return out.str();
 }
 
 // Each block is handed over in a buffer of its own size, so that a read past its end shows up
@@ -174,17 +168,6 @@ FileCounts count_in_blocks(std::string_view text, std::size_t block_size,
         count_block(state, block.data(), block.size(), delimiters);
     }
     return finish_count(state, delimiters);
-}
-
-bool same_counts(const FileCounts& left, const FileCounts& right) {
-    return left.code == right.code && left.comment == right.comment && left.blank == right.blank &&
-           left.commented == right.commented && left.total == right.total;
-}
-
-std::string counts_text(const FileCounts& counts) {
-    return "code " + std::to_string(counts.code) + ", comment " + std::to_string(counts.comment) +
-           ", blank " + std::to_string(counts.blank) + ", commented " +
-           std::to_string(counts.commented) + ", total " + std::to_string(counts.total);
 }
 
 const char* scan_name(ByteScan scan) {
@@ -222,13 +205,13 @@ void expect_agreement(std::string_view text, const Delimiters& delimiters, std::
         sizes.push_back(text.size() > 0 ? text.size() : 1);
         for (const std::size_t block_size : sizes) {
             const FileCounts got = count_in_blocks(text, block_size, delimiters);
-            if (!same_counts(got, expected)) {
+            if (got != expected) {
                 select_byte_scan(ByteScan::fastest);
-                ADD_FAILURE() << label << ": delimiters '" << shown(delimiters.start) << "' '"
-                              << shown(delimiters.end) << "', " << text.size() << " bytes, scan "
+                ADD_FAILURE() << label << ": delimiters " << shown(delimiters.start) << " "
+                              << shown(delimiters.end) << ", " << text.size() << " bytes, scan "
                               << scan_name(scan) << ", blocks of " << block_size << "\n  got      "
-                              << counts_text(got) << "\n  expected " << counts_text(expected)
-                              << "\n  text \"" << shown(text) << '"';
+                              << ::testing::PrintToString(got) << "\n  expected "
+                              << ::testing::PrintToString(expected) << "\n  text " << shown(text);
                 return;
             }
         }

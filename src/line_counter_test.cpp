@@ -11,9 +11,11 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "records.h"
+#include "test_support.h"
 
 using namespace std::string_view_literals;
 
@@ -21,31 +23,29 @@ namespace {
 
 const Delimiters c_style{"/*", "*/"};
 
+// One piece, the delimiters (C comments unless a case says otherwise) and whether a comment is
+// open before it; the counts it adds and whether a comment is open after it. What a case leaves
+// out is 0, or off.
 struct ClassifyCase {
     std::string_view piece;
-    std::string_view start;
-    std::string_view end;
-    bool in_comment_before;
-    std::uint64_t code;
-    std::uint64_t comment;
-    std::uint64_t blank;
-    std::uint64_t commented;
-    bool in_comment_after;
+    std::string_view start = "/*";
+    std::string_view end = "*/";
+    bool in_comment_before = false;
+    std::uint64_t code = 0;
+    std::uint64_t comment = 0;
+    std::uint64_t blank = 0;
+    std::uint64_t commented = 0;
+    bool in_comment_after = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ClassifyCase& c) {
-    out << "piece \"";
-    for (char ch : c.piece) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte >= 0x7F) {
-            const char* digits = "0123456789ABCDEF";
-            out << "\\x" << digits[byte >> 4] << digits[byte & 0x0F];
-        } else {
-            out << ch;
-        }
-    }
-    return out << "\" start \"" << c.start << "\" end \"" << c.end << "\" in_comment "
-               << c.in_comment_before;
+    out << "piece ";
+    print_quoted_bytes(c.piece, out);
+    out << " start ";
+    print_quoted_bytes(c.start, out);
+    out << " end ";
+    print_quoted_bytes(c.end, out);
+    return out << " in_comment " << c.in_comment_before;
 }
 
 class ClassifyLineTable : public ::testing::TestWithParam<ClassifyCase> {};
@@ -56,121 +56,157 @@ TEST_P(ClassifyLineTable, SortsThePieceAndCarriesTheComment) {
     bool in_comment = c.in_comment_before;
     FileCounts counts;
     classify_line(c.piece, delimiters, in_comment, counts);
-    EXPECT_EQ(counts.code, c.code);
-    EXPECT_EQ(counts.comment, c.comment);
-    EXPECT_EQ(counts.blank, c.blank);
-    EXPECT_EQ(counts.commented, c.commented);
-    EXPECT_EQ(counts.total, 0u);
+    EXPECT_EQ(counts, (FileCounts{c.code, c.comment, c.blank, c.commented, 0}));
     EXPECT_EQ(in_comment, c.in_comment_after);
 }
 
-// piece, start, end, in_comment before -> code, comment, blank, commented, in_comment after
 INSTANTIATE_TEST_SUITE_P(
     CStyleComments, ClassifyLineTable,
     ::testing::Values(
         // A line that begins with the start delimiter is a comment line.
-        ClassifyCase{"/* heading\n", "/*", "*/", false, 0, 1, 0, 0, true},
-        ClassifyCase{"   more text\n", "/*", "*/", true, 0, 1, 0, 0, true},
-        ClassifyCase{"*/\n", "/*", "*/", true, 0, 1, 0, 0, false},
-        ClassifyCase{"/* one-line comment */\n", "/*", "*/", false, 0, 1, 0, 0, false},
-        ClassifyCase{"  /* indented", "/*", "*/", false, 0, 1, 0, 0, true},
+        ClassifyCase{.piece = "/* heading\n", .comment = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "   more text\n",
+                     .in_comment_before = true,
+                     .comment = 1,
+                     .in_comment_after = true},
+        ClassifyCase{.piece = "*/\n", .in_comment_before = true, .comment = 1},
+        ClassifyCase{.piece = "/* one-line comment */\n", .comment = 1},
+        ClassifyCase{.piece = "  /* indented", .comment = 1, .in_comment_after = true},
         // Leading line numbers are passed over before the start delimiter is looked for.
-        ClassifyCase{"10 /* numbered", "/*", "*/", false, 0, 1, 0, 0, true},
+        ClassifyCase{.piece = "10 /* numbered", .comment = 1, .in_comment_after = true},
         // Whatever follows a closed comment on a comment line is not looked at.
-        ClassifyCase{"/* a */ x--;", "/*", "*/", false, 0, 1, 0, 0, false},
+        ClassifyCase{.piece = "/* a */ x--;", .comment = 1},
         // The end delimiter is looked for from the first significant character on, so it may
         // overlap the start delimiter.
-        ClassifyCase{"/*/", "/*", "*/", false, 0, 1, 0, 0, false},
+        ClassifyCase{.piece = "/*/", .comment = 1},
         // A start delimiter later in a line is code that carries a comment.
-        ClassifyCase{"int x; /* note */\n", "/*", "*/", false, 1, 0, 0, 1, false},
-        ClassifyCase{"int y; /* note\n", "/*", "*/", false, 1, 0, 0, 1, true},
-        ClassifyCase{"x = a */ b /* c", "/*", "*/", false, 1, 0, 0, 1, true},
-        ClassifyCase{"x = 2; /* b */ x = 3; /* c", "/*", "*/", false, 1, 0, 0, 1, false},
-        ClassifyCase{"s = \"/*\";", "/*", "*/", false, 1, 0, 0, 1, true},
+        ClassifyCase{.piece = "int x; /* note */\n", .code = 1, .commented = 1},
+        ClassifyCase{
+            .piece = "int y; /* note\n", .code = 1, .commented = 1, .in_comment_after = true},
+        ClassifyCase{
+            .piece = "x = a */ b /* c", .code = 1, .commented = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "x = 2; /* b */ x = 3; /* c", .code = 1, .commented = 1},
+        ClassifyCase{.piece = "s = \"/*\";", .code = 1, .commented = 1, .in_comment_after = true},
         // Inside an open comment.
-        ClassifyCase{"still note\n", "/*", "*/", true, 0, 1, 0, 0, true},
-        ClassifyCase{"end */ int z;\n", "/*", "*/", true, 0, 1, 0, 0, false},
-        ClassifyCase{"x */", "/*", "*/", true, 0, 1, 0, 0, false},
-        ClassifyCase{"*/ /* again", "/*", "*/", true, 0, 1, 0, 0, false},
-        ClassifyCase{"/* nested", "/*", "*/", true, 0, 1, 0, 0, true},
+        ClassifyCase{.piece = "still note\n",
+                     .in_comment_before = true,
+                     .comment = 1,
+                     .in_comment_after = true},
+        ClassifyCase{.piece = "end */ int z;\n", .in_comment_before = true, .comment = 1},
+        ClassifyCase{.piece = "x */", .in_comment_before = true, .comment = 1},
+        ClassifyCase{.piece = "*/ /* again", .in_comment_before = true, .comment = 1},
+        ClassifyCase{.piece = "/* nested",
+                     .in_comment_before = true,
+                     .comment = 1,
+                     .in_comment_after = true},
         // Plain code.
-        ClassifyCase{"x = 1;\n", "/*", "*/", false, 1, 0, 0, 0, false},
-        ClassifyCase{"x = 1; */", "/*", "*/", false, 1, 0, 0, 0, false}));
+        ClassifyCase{.piece = "x = 1;\n", .code = 1},
+        ClassifyCase{.piece = "x = 1; */", .code = 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     BlankPieces, ClassifyLineTable,
-    ::testing::Values(ClassifyCase{"", "/*", "*/", false, 0, 0, 1, 0, false},
-                      ClassifyCase{"\n", "/*", "*/", false, 0, 0, 1, 0, false},
-                      // Blank lines leave an open comment open.
-                      ClassifyCase{"", "/*", "*/", true, 0, 0, 1, 0, true},
-                      ClassifyCase{"\n", "/*", "*/", true, 0, 0, 1, 0, true},
-                      ClassifyCase{"   12  \t 34\n", "/*", "*/", true, 0, 0, 1, 0, true},
-                      ClassifyCase{"12 34", "/*", "*/", false, 0, 0, 1, 0, false},
-                      ClassifyCase{"\t\x01\x1F\x7F\x80\xFF 7\n", "/*", "*/", false, 0, 0, 1, 0,
-                                   false}));
+    ::testing::Values(
+        ClassifyCase{.piece = "", .blank = 1}, ClassifyCase{.piece = "\n", .blank = 1},
+        // Blank lines leave an open comment open.
+        ClassifyCase{.piece = "", .in_comment_before = true, .blank = 1, .in_comment_after = true},
+        ClassifyCase{
+            .piece = "\n", .in_comment_before = true, .blank = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "   12  \t 34\n",
+                     .in_comment_before = true,
+                     .blank = 1,
+                     .in_comment_after = true},
+        ClassifyCase{.piece = "12 34", .blank = 1},
+        ClassifyCase{.piece = "\t\x01\x1F\x7F\x80\xFF 7\n", .blank = 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     CommentsToEndOfLine, ClassifyLineTable,
-    ::testing::Values(ClassifyCase{"// note", "//", "", false, 0, 1, 0, 0, false},
-                      ClassifyCase{"a = 1; // note", "//", "", false, 1, 0, 0, 1, false},
-                      ClassifyCase{"a = 1;", "//", "", false, 1, 0, 0, 0, false},
-                      ClassifyCase{"10 REM hello", "REM", "", false, 0, 1, 0, 0, false},
-                      ClassifyCase{"20 PRINT X", "REM", "", false, 1, 0, 0, 0, false},
-                      ClassifyCase{"30", "REM", "", false, 0, 0, 1, 0, false},
-                      // Matching distinguishes upper and lower case.
-                      ClassifyCase{"40 rem hello", "REM", "", false, 1, 0, 0, 0, false},
-                      // The delimiter is found as part of a longer word.
-                      ClassifyCase{"50 REMARK = 5", "REM", "", false, 0, 1, 0, 0, false},
-                      ClassifyCase{"60 PRINT X: REM note", "REM", "", false, 1, 0, 0, 1, false}));
+    ::testing::Values(
+        ClassifyCase{.piece = "// note", .start = "//", .end = "", .comment = 1},
+        ClassifyCase{
+            .piece = "a = 1; // note", .start = "//", .end = "", .code = 1, .commented = 1},
+        ClassifyCase{.piece = "a = 1;", .start = "//", .end = "", .code = 1},
+        ClassifyCase{.piece = "10 REM hello", .start = "REM", .end = "", .comment = 1},
+        ClassifyCase{.piece = "20 PRINT X", .start = "REM", .end = "", .code = 1},
+        ClassifyCase{.piece = "30", .start = "REM", .end = "", .blank = 1},
+        // Matching distinguishes upper and lower case.
+        ClassifyCase{.piece = "40 rem hello", .start = "REM", .end = "", .code = 1},
+        // The delimiter is found as part of a longer word.
+        ClassifyCase{.piece = "50 REMARK = 5", .start = "REM", .end = "", .comment = 1},
+        ClassifyCase{.piece = "60 PRINT X: REM note",
+                     .start = "REM",
+                     .end = "",
+                     .code = 1,
+                     .commented = 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     SameStartAndEnd, ClassifyLineTable,
     ::testing::Values(
         // The end found at the start delimiter's own place leaves the comment open.
-        ClassifyCase{"# a", "#", "#", false, 0, 1, 0, 0, true},
-        ClassifyCase{"no mark here", "#", "#", true, 0, 1, 0, 0, true},
-        ClassifyCase{"x # closes", "#", "#", true, 0, 1, 0, 0, false},
+        ClassifyCase{
+            .piece = "# a", .start = "#", .end = "#", .comment = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "no mark here",
+                     .start = "#",
+                     .end = "#",
+                     .in_comment_before = true,
+                     .comment = 1,
+                     .in_comment_after = true},
+        ClassifyCase{.piece = "x # closes",
+                     .start = "#",
+                     .end = "#",
+                     .in_comment_before = true,
+                     .comment = 1},
         // Later in a code line it opens nothing.
-        ClassifyCase{"x = 1 # a", "#", "#", false, 1, 0, 0, 1, false},
+        ClassifyCase{.piece = "x = 1 # a", .start = "#", .end = "#", .code = 1, .commented = 1},
         // Start '/*' with end '/': the first '/' lies at the start delimiter itself.
-        ClassifyCase{"/* a", "/*", "/", false, 0, 1, 0, 0, true},
-        ClassifyCase{"/* a */", "/*", "/", false, 0, 1, 0, 0, true},
-        ClassifyCase{"/", "/*", "/", true, 0, 1, 0, 0, false},
-        ClassifyCase{"x /* a", "/*", "/", false, 1, 0, 0, 1, false}));
+        ClassifyCase{.piece = "/* a", .end = "/", .comment = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "/* a */", .end = "/", .comment = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "/", .end = "/", .in_comment_before = true, .comment = 1},
+        ClassifyCase{.piece = "x /* a", .end = "/", .code = 1, .commented = 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     EmptyStart, ClassifyLineTable,
-    ::testing::Values(ClassifyCase{"/* x */", "", "*/", false, 1, 0, 0, 0, false},
-                      ClassifyCase{"*/ x", "", "*/", false, 1, 0, 0, 0, false},
-                      ClassifyCase{"x", "", "", false, 1, 0, 0, 0, false},
-                      ClassifyCase{"  \t 99\n", "", "", false, 0, 0, 1, 0, false}));
+    ::testing::Values(ClassifyCase{.piece = "/* x */", .start = "", .code = 1},
+                      ClassifyCase{.piece = "*/ x", .start = "", .code = 1},
+                      ClassifyCase{.piece = "x", .start = "", .end = "", .code = 1},
+                      ClassifyCase{.piece = "  \t 99\n", .start = "", .end = "", .blank = 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     DelimitersThatCannotBeginALine, ClassifyLineTable,
     ::testing::Values(
         // The search starts at the first significant character, past the digit or blank.
-        ClassifyCase{"1x", "1x", "", false, 1, 0, 0, 0, false},
-        ClassifyCase{"a 1x", "1x", "", false, 1, 0, 0, 1, false},
-        ClassifyCase{" # a", " #", "", false, 1, 0, 0, 0, false},
-        ClassifyCase{"x # a", " #", "", false, 1, 0, 0, 1, false},
-        ClassifyCase{"\xC2\xA7 x", "\xC2\xA7", "", false, 1, 0, 0, 0, false},
+        ClassifyCase{.piece = "1x", .start = "1x", .end = "", .code = 1},
+        ClassifyCase{.piece = "a 1x", .start = "1x", .end = "", .code = 1, .commented = 1},
+        ClassifyCase{.piece = " # a", .start = " #", .end = "", .code = 1},
+        ClassifyCase{.piece = "x # a", .start = " #", .end = "", .code = 1, .commented = 1},
+        ClassifyCase{.piece = "\xC2\xA7 x", .start = "\xC2\xA7", .end = "", .code = 1},
         // An end delimiter beginning with a digit is looked for from the first significant
         // character on too.
-        ClassifyCase{"1 x", "/*", "1", true, 0, 1, 0, 0, true},
-        ClassifyCase{"x1", "/*", "1", true, 0, 1, 0, 0, false}));
+        ClassifyCase{.piece = "1 x",
+                     .end = "1",
+                     .in_comment_before = true,
+                     .comment = 1,
+                     .in_comment_after = true},
+        ClassifyCase{.piece = "x1", .end = "1", .in_comment_before = true, .comment = 1}));
 
 INSTANTIATE_TEST_SUITE_P(
     TextEnds, ClassifyLineTable,
     ::testing::Values(
         // A NUL byte ends the text: nothing after it is looked at.
-        ClassifyCase{"x\0/* y"sv, "/*", "*/", false, 1, 0, 0, 0, false},
-        ClassifyCase{"\0/* y\n"sv, "/*", "*/", false, 0, 0, 1, 0, false},
-        ClassifyCase{"/* a\0 */"sv, "/*", "*/", false, 0, 1, 0, 0, true},
-        ClassifyCase{"x /\0*"sv, "/*", "*/", false, 1, 0, 0, 0, false},
-        ClassifyCase{"\0"sv, "/*", "*/", true, 0, 0, 1, 0, true},
+        ClassifyCase{.piece = "x\0/* y"sv, .code = 1},
+        ClassifyCase{.piece = "\0/* y\n"sv, .blank = 1},
+        ClassifyCase{.piece = "/* a\0 */"sv, .comment = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "x /\0*"sv, .code = 1},
+        ClassifyCase{
+            .piece = "\0"sv, .in_comment_before = true, .blank = 1, .in_comment_after = true},
         // The trailing line feed is removed before the delimiters are looked for.
-        ClassifyCase{"# a\n", "#", "\n", false, 0, 1, 0, 0, true},
-        ClassifyCase{"x\n", "#", "\n", true, 0, 1, 0, 0, true}));
+        ClassifyCase{
+            .piece = "# a\n", .start = "#", .end = "\n", .comment = 1, .in_comment_after = true},
+        ClassifyCase{.piece = "x\n",
+                     .start = "#",
+                     .end = "\n",
+                     .in_comment_before = true,
+                     .comment = 1,
+                     .in_comment_after = true}));
 
 TEST(ClassifyLine, AddsToTheCountsSoFarAndLeavesTheTotal) {
     FileCounts counts{10, 20, 30, 5, 77};
@@ -178,23 +214,20 @@ TEST(ClassifyLine, AddsToTheCountsSoFarAndLeavesTheTotal) {
     classify_line("int y; /* note\n", c_style, in_comment, counts);
     classify_line("\n", c_style, in_comment, counts);
     classify_line("note */\n", c_style, in_comment, counts);
-    EXPECT_EQ(counts.code, 11u);
-    EXPECT_EQ(counts.comment, 21u);
-    EXPECT_EQ(counts.blank, 31u);
-    EXPECT_EQ(counts.commented, 6u);
-    EXPECT_EQ(counts.total, 77u);
+    EXPECT_EQ(counts, (FileCounts{11, 21, 31, 6, 77}));
     EXPECT_FALSE(in_comment);
 }
 
-bool is_significant(unsigned byte) {
-    return (byte >= 0x21 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x7E);
-}
+// Printable ASCII but for the digits and the blank, written out.
+constexpr std::string_view significant_bytes =
+    "!\"#$%&'()*+,-./"
+    ":;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 
 TEST(FirstSignificant, EveryByteClass) {
     for (unsigned byte = 0x01; byte <= 0xFF; ++byte) {
         const std::string text(1, static_cast<char>(byte));
         const std::optional<std::size_t> found = first_significant(text);
-        if (is_significant(byte)) {
+        if (significant_bytes.find(static_cast<char>(byte)) != std::string_view::npos) {
             EXPECT_EQ(found, std::optional<std::size_t>(0)) << "byte " << byte;
         } else {
             EXPECT_EQ(found, std::nullopt) << "byte " << byte;
@@ -221,14 +254,6 @@ TEST(FirstSignificant, NulEndsTheText) {
 FileCounts expected_counts(std::uint64_t code, std::uint64_t comment, std::uint64_t blank,
                            std::uint64_t commented) {
     return FileCounts{code, comment, blank, commented, code + comment + blank};
-}
-
-void expect_counts(const FileCounts& actual, const FileCounts& expected) {
-    EXPECT_EQ(actual.code, expected.code);
-    EXPECT_EQ(actual.comment, expected.comment);
-    EXPECT_EQ(actual.blank, expected.blank);
-    EXPECT_EQ(actual.commented, expected.commented);
-    EXPECT_EQ(actual.total, expected.total);
 }
 
 FileCounts count_in_blocks(std::string_view bytes, std::size_t block_size,
@@ -301,28 +326,70 @@ std::vector<TextCase> text_cases() {
     };
 }
 
-TEST(CountText, ByPieces) {
-    for (const TextCase& c : text_cases()) {
-        SCOPED_TRACE(c.name);
-        expect_counts(count_text_by_pieces(c.bytes, c.delimiters), c.expected);
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Each text is counted piece by piece, in one block, and in blocks of every size up to a chunk's.
+enum class CountingWay { by_pieces, in_one_block, in_blocks_of_every_size };
+
+const char* way_name(CountingWay way) {
+    switch (way) {
+        case CountingWay::by_pieces:
+            return "ByPieces";
+        case CountingWay::in_one_block:
+            return "InOneBlock";
+        case CountingWay::in_blocks_of_every_size:
+            return "InBlocksOfEverySize";
+    }
+    return "";
+}
+
+void PrintTo(CountingWay way, std::ostream* out) {
+    *out << way_name(way);
+}
+
+using CountTextCase = std::tuple<CountingWay, TextCase>;
+
+class CountTextTable : public ::testing::TestWithParam<CountTextCase> {};
+
+TEST_P(CountTextTable, GivesTheCountsOfTheRules) {
+    const auto& [way, c] = GetParam();
+    switch (way) {
+        case CountingWay::by_pieces:
+            EXPECT_EQ(count_text_by_pieces(c.bytes, c.delimiters), c.expected);
+            break;
+        case CountingWay::in_one_block:
+            EXPECT_EQ(count_in_blocks(c.bytes, c.bytes.size() + 1, c.delimiters), c.expected);
+            break;
+        case CountingWay::in_blocks_of_every_size:
+            for (std::size_t block_size = 1; block_size <= 64; ++block_size) {
+                SCOPED_TRACE("blocks of " + std::to_string(block_size));
+                EXPECT_EQ(count_in_blocks(c.bytes, block_size, c.delimiters), c.expected);
+            }
+            break;
     }
 }
 
-TEST(CountText, InOneBlock) {
-    for (const TextCase& c : text_cases()) {
-        SCOPED_TRACE(c.name);
-        expect_counts(count_in_blocks(c.bytes, c.bytes.size() + 1, c.delimiters), c.expected);
+// The way, then the case's name with every character but letters and digits made '_'.
+std::string count_text_test_name(const ::testing::TestParamInfo<CountTextCase>& info) {
+    std::string name = way_name(std::get<0>(info.param));
+    name += '_';
+    for (const char character : std::string_view(std::get<1>(info.param).name)) {
+        const bool letter_or_digit = (character >= 'a' && character <= 'z') ||
+                                     (character >= 'A' && character <= 'Z') ||
+                                     (character >= '0' && character <= '9');
+        name += letter_or_digit ? character : '_';
     }
+    return name;
 }
 
-TEST(CountText, InBlocksOfEverySize) {
-    for (const TextCase& c : text_cases()) {
-        for (std::size_t block_size = 1; block_size <= 64; ++block_size) {
-            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block_size));
-            expect_counts(count_in_blocks(c.bytes, block_size, c.delimiters), c.expected);
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(EveryWay, CountTextTable,
+                         ::testing::Combine(::testing::Values(CountingWay::by_pieces,
+                                                              CountingWay::in_one_block,
+                                                              CountingWay::in_blocks_of_every_size),
+                                            ::testing::ValuesIn(text_cases())),
+                         count_text_test_name);
 
 // Every reading rule at once: comments over several lines, long lines cut into pieces, CR LF
 // line ends, NUL bytes and a Ctrl-Z with text after it.
@@ -351,10 +418,10 @@ std::string mixed_text() {
 TEST(CountText, MixedTextGivesTheSameCountsInBlocksOfEverySize) {
     const std::string text = mixed_text();
     const FileCounts expected = expected_counts(14, 7, 3, 2);
-    expect_counts(count_text_by_pieces(text, c_style), expected);
+    EXPECT_EQ(count_text_by_pieces(text, c_style), expected);
     for (std::size_t block_size = 1; block_size <= 400; ++block_size) {
         SCOPED_TRACE("blocks of " + std::to_string(block_size));
-        expect_counts(count_in_blocks(text, block_size, c_style), expected);
+        EXPECT_EQ(count_in_blocks(text, block_size, c_style), expected);
     }
 }
 
@@ -366,7 +433,7 @@ TEST(CountText, CommentStaysOpenBetweenBlocks) {
     EXPECT_TRUE(state.in_comment);
     count_block(state, reinterpret_cast<const unsigned char*>(second.data()), second.size(),
                 c_style);
-    expect_counts(finish_count(state, c_style), expected_counts(0, 2, 0, 0));
+    EXPECT_EQ(finish_count(state, c_style), expected_counts(0, 2, 0, 0));
 }
 
 class CountFile : public ::testing::Test {
@@ -396,13 +463,13 @@ TEST_F(CountFile, CountsASmallFile) {
                                         "junk\r\n");
     const std::optional<FileCounts> counts = count_file(path, Delimiters{"//", ""});
     ASSERT_TRUE(counts.has_value());
-    expect_counts(*counts, expected_counts(3, 0, 2, 1));
+    EXPECT_EQ(*counts, expected_counts(3, 0, 2, 1));
 }
 
 TEST_F(CountFile, EmptyFileGivesZeroCounts) {
     const std::optional<FileCounts> counts = count_file(write_file("empty.c", ""), c_style);
     ASSERT_TRUE(counts.has_value());
-    expect_counts(*counts, expected_counts(0, 0, 0, 0));
+    EXPECT_EQ(*counts, expected_counts(0, 0, 0, 0));
 }
 
 TEST_F(CountFile, LargeFileReadInManyBlocks) {
@@ -415,7 +482,7 @@ TEST_F(CountFile, LargeFileReadInManyBlocks) {
     }
     const std::optional<FileCounts> counts = count_file(write_file("large.c", text), c_style);
     ASSERT_TRUE(counts.has_value());
-    expect_counts(*counts, expected_counts(15000, 10000, 5000, 5000));
+    EXPECT_EQ(*counts, expected_counts(15000, 10000, 5000, 5000));
 }
 
 TEST(CountFileMissing, PathThatDoesNotExistGivesNone) {

@@ -50,16 +50,35 @@ void end_search() {
     next_entry = 0;
 }
 
+// A name that begins with a dot is hidden, unless the pattern itself asks for such names.
+bool is_listed(std::string_view name, std::string_view wildcard_part) {
+    return name != "." && name != ".." && (name.front() != '.' || wildcard_part.front() == '.');
+}
+
+// Where a search is to look, with '\' turned into '/'; none when it cannot be given to the system.
+bool system_directory(const SearchPattern& pattern, std::string& directory) {
+    // There are no drives here. A NUL would end the name the system is given.
+    if (pattern.names_a_drive || pattern.directory.find('\0') != std::string_view::npos ||
+        pattern.last_part.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    directory.assign(pattern.directory);
+    std::replace(directory.begin(), directory.end(), '\\', '/');
+    return true;
+}
+
+DIR* open_directory(const std::string& directory) {
+    return ::opendir(directory.empty() ? "." : directory.c_str());
+}
+
 bool list_directory(std::string_view wildcard_part) {
-    DIR* directory = ::opendir(directory_prefix.empty() ? "." : directory_prefix.c_str());
+    DIR* directory = open_directory(directory_prefix);
     if (directory == nullptr) {
         return false;
     }
-    // A name that begins with a dot is hidden, unless the pattern itself asks for such names.
-    const bool wants_hidden = wildcard_part.front() == '.';
     while (const dirent* entry = ::readdir(directory)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || (name.front() == '.' && !wants_hidden)) {
+        if (!is_listed(name, wildcard_part)) {
             continue;
         }
         bool needs_stat = true;
@@ -91,7 +110,7 @@ std::optional<FoundFile> next_listed_file() {
         const std::string_view name = entry_names.data() + entry.offset;
         found_path.assign(directory_prefix).append(name);
         if (!entry.needs_stat || is_regular_file(found_path.c_str())) {
-            return FoundFile{name, found_path};
+            return FoundFile{name, found_path, found_path};
         }
     }
     end_search();
@@ -102,13 +121,9 @@ std::optional<FoundFile> next_listed_file() {
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
-    // There are no drives here. A NUL would end the name the system is given.
-    if (pattern.names_a_drive || pattern.directory.find('\0') != std::string_view::npos ||
-        pattern.last_part.find('\0') != std::string_view::npos) {
+    if (!system_directory(pattern, directory_prefix)) {
         return std::nullopt;
     }
-    directory_prefix.assign(pattern.directory);
-    std::replace(directory_prefix.begin(), directory_prefix.end(), '\\', '/');
     const std::string_view last_part = pattern.last_part;
     if (last_part.empty()) {
         return std::nullopt;
@@ -120,7 +135,7 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
             return std::nullopt;
         }
         exact_name.assign(last_part);
-        return FoundFile{exact_name, found_path};
+        return FoundFile{exact_name, found_path, found_path};
     }
     if (!list_directory(last_part)) {
         end_search();
@@ -131,6 +146,61 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
 
 std::optional<FoundFile> find_next() {
     return next_listed_file();
+}
+
+namespace {
+
+// The subdirectory listing's own buffers, so that it leaves a file search under way alone.
+std::string listed_directory;
+std::string listed_path;
+
+bool is_directory_itself(std::string_view name) {
+    listed_path.assign(listed_directory);
+    if (!listed_path.empty() && listed_path.back() != '/') {
+        listed_path.push_back('/');
+    }
+    listed_path.append(name);
+    struct stat status;
+    return ::lstat(listed_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+    if (pattern.last_part.empty() || !system_directory(pattern, listed_directory)) {
+        return false;
+    }
+    DIR* directory = open_directory(listed_directory);
+    if (directory == nullptr) {
+        return false;
+    }
+    const std::string_view part = pattern.last_part;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (!is_listed(name, part) || !wildcard_match(part, name)) {
+            continue;
+        }
+        // The entry's type is known without a look at the entry itself, except on file systems
+        // that do not say; a symbolic link is never entered, so it is not followed to find out.
+#ifdef DT_DIR
+        if (entry->d_type != DT_DIR &&
+            (entry->d_type != DT_UNKNOWN || !is_directory_itself(name))) {
+            continue;
+        }
+#else
+        if (!is_directory_itself(name)) {
+            continue;
+        }
+#endif
+        names.append(name);
+        names.push_back('\0');
+    }
+    ::closedir(directory);
+    return true;
+}
+
+int compare_directory_names(std::string_view left, std::string_view right) {
+    return left.compare(right);
 }
 
 // The file opened last (only one is open at a time): its size when it was opened, and how much of
@@ -205,9 +275,11 @@ std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) 
     }
 }
 
-bool write_standard_output(std::string_view bytes) {
+namespace {
+
+bool write_all(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -219,6 +291,30 @@ bool write_standard_output(std::string_view bytes) {
     return true;
 }
 
+}  // namespace
+
+bool write_standard_output(std::string_view bytes) {
+    return write_all(STDOUT_FILENO, bytes);
+}
+
+bool write_standard_error(std::string_view bytes) {
+    return write_all(STDERR_FILENO, bytes);
+}
+
 bool standard_output_is_terminal() {
     return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool standard_error_is_terminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool is_directory(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    path_buffer.assign(path);
+    std::replace(path_buffer.begin(), path_buffer.end(), '\\', '/');
+    struct stat status;
+    return ::stat(path_buffer.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }

@@ -30,12 +30,14 @@ constexpr DWORD never_matching_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTR
 HANDLE search_handle = INVALID_HANDLE_VALUE;
 WIN32_FIND_DATAW found_entry;
 // The directory searched, in the form the system is given it (see `long_path_form`), ending in a
-// backslash, in UTF-16 and in UTF-8.
+// backslash, in UTF-16 and in UTF-8; and as typed.
 std::wstring search_directory;
 std::string search_directory_utf8;
+std::string typed_directory;
 std::wstring search_path;
 std::string found_name;
 std::string found_path;
+std::string found_system_path;
 
 constexpr std::wstring_view verbatim_prefix = L"\\\\?\\";
 constexpr std::wstring_view device_prefix = L"\\\\.\\";
@@ -99,8 +101,9 @@ std::optional<FoundFile> this_or_next_ordinary_file() {
     }
     found_name.clear();
     append_utf8(std::wstring_view(found_entry.cFileName), found_name);
-    found_path.assign(search_directory_utf8).append(found_name);
-    return FoundFile{found_name, found_path};
+    found_path.assign(typed_directory).append(found_name);
+    found_system_path.assign(search_directory_utf8).append(found_name);
+    return FoundFile{found_name, found_path, found_system_path};
 }
 
 }  // namespace
@@ -124,6 +127,7 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     }
     search_directory_utf8.clear();
     append_utf8(std::wstring_view(search_directory), search_directory_utf8);
+    typed_directory.assign(pattern.directory);
     return this_or_next_ordinary_file();
 }
 
@@ -136,6 +140,66 @@ std::optional<FoundFile> find_next() {
         return std::nullopt;
     }
     return this_or_next_ordinary_file();
+}
+
+namespace {
+
+// A wildcard enters none of these: a link, junction or mount point carries the reparse-point
+// attribute, and hidden and system directories are the system's own.
+constexpr DWORD never_entered_attributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+
+bool is_enterable_directory(const WIN32_FIND_DATAW& entry) {
+    const std::wstring_view name = entry.cFileName;
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (entry.dwFileAttributes & never_entered_attributes) == 0 && name != L"." &&
+           name != L"..";
+}
+
+std::wstring listed_pattern;
+std::wstring left_units;
+std::wstring right_units;
+
+}  // namespace
+
+bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+    if (pattern.last_part.empty() || pattern.directory.find('\0') != std::string_view::npos ||
+        pattern.last_part.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // The part is the search's own pattern, so that the system's rules decide what it matches.
+    if (!long_path_form(pattern.directory, listed_pattern)) {
+        return false;
+    }
+    append_utf16(pattern.last_part, listed_pattern);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search =
+        ::FindFirstFileExW(listed_pattern.c_str(), FindExInfoBasic, &entry,
+                           FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    do {
+        if (is_enterable_directory(entry)) {
+            append_utf8(std::wstring_view(entry.cFileName), names);
+            names.push_back('\0');
+        }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return true;
+}
+
+int compare_directory_names(std::string_view left, std::string_view right) {
+    // Ordinal and without regard to case, as the file system itself compares names: every
+    // letter, not only a to z, matches its other case.
+    left_units.clear();
+    append_utf16(left, left_units);
+    right_units.clear();
+    append_utf16(right, right_units);
+    const int order =
+        ::CompareStringOrdinal(left_units.data(), static_cast<int>(left_units.size()),
+                               right_units.data(), static_cast<int>(right_units.size()), TRUE);
+    return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
 }
 
 std::optional<FileHandle> open_file(std::string_view path) {
@@ -178,25 +242,22 @@ namespace {
 
 // A console is spoken to in UTF-16 through the console calls, so that names show as they are
 // whatever its code page; anything else (a file, a pipe) gets the bytes.
-HANDLE input_handle = INVALID_HANDLE_VALUE;
-HANDLE output_handle = INVALID_HANDLE_VALUE;
-bool input_is_console = false;
-bool output_is_console = false;
-
 bool is_console(HANDLE handle) {
     DWORD mode = 0;
     return ::GetConsoleMode(handle, &mode) != 0;
 }
 
+bool is_high_surrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+HANDLE input_handle = INVALID_HANDLE_VALUE;
+bool input_is_console = false;
 // What was typed, as UTF-8, and how much of it has been handed out.
 std::string typed_text;
 std::size_t typed_text_at = 0;
 // A high surrogate that ended the last console read: its low half comes with the next.
 wchar_t typed_high_surrogate = 0;
-
-bool is_high_surrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
 
 // Reads what the console has for us into `typed_text`; false at the end of the input or on an
 // error.
@@ -223,27 +284,40 @@ bool read_console() {
     return true;
 }
 
-// Bytes of a character that the last write to the console ended in the middle of.
-std::string console_text;
-std::wstring console_units;
+struct OutputStream {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool is_console = false;
+    // The bytes of a character that the last write to the console ended in the middle of.
+    std::string unfinished;
+    std::wstring units;
+};
 
-bool write_console(std::string_view bytes) {
-    console_text.append(bytes);
-    const std::size_t finished = length_of_finished_sequences(console_text);
-    console_units.clear();
-    append_utf16(std::string_view(console_text).substr(0, finished), console_units);
-    console_text.erase(0, finished);
+OutputStream standard_output;
+OutputStream standard_error;
+
+void prepare_output(OutputStream& stream, DWORD which) {
+    stream.handle = ::GetStdHandle(which);
+    stream.is_console = is_console(stream.handle);
+}
+
+bool write_to_console(OutputStream& stream, std::string_view bytes) {
+    stream.unfinished.append(bytes);
+    const std::string_view text = stream.unfinished;
+    const std::size_t finished = length_of_finished_sequences(text);
+    stream.units.clear();
+    append_utf16(text.substr(0, finished), stream.units);
+    stream.unfinished.erase(0, finished);
     // Consoles have taken only so much in one call; a chunk never ends between the two halves
     // of a surrogate pair.
     constexpr std::size_t largest_write = 8192;
-    std::wstring_view units = console_units;
+    std::wstring_view units = stream.units;
     while (!units.empty()) {
         std::size_t take = std::min(units.size(), largest_write);
         if (take < units.size() && is_high_surrogate(units[take - 1])) {
             --take;
         }
         DWORD written = 0;
-        if (!::WriteConsoleW(output_handle, units.data(), static_cast<DWORD>(take), &written,
+        if (!::WriteConsoleW(stream.handle, units.data(), static_cast<DWORD>(take), &written,
                              nullptr) ||
             written == 0) {
             return false;
@@ -253,24 +327,39 @@ bool write_console(std::string_view bytes) {
     return true;
 }
 
+bool write_to(OutputStream& stream, std::string_view bytes) {
+    if (stream.is_console) {
+        return write_to_console(stream, bytes);
+    }
+    while (!bytes.empty()) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(stream.handle, bytes.data(), wanted, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
 }  // namespace
 
 void prepare_standard_streams() {
-    // Binary mode both ways for anything that still goes through the C library: the program
+    // Binary mode on all three for anything that still goes through the C library: the program
     // writes its own carriage returns, which text mode would double, and reads input bytes as they
     // are, so that its own text rules apply. A write to a closed pipe fails here without ending
     // the program.
     // A stream that was never opened has no descriptor, and is left alone.
-    for (std::FILE* stream : {stdout, stdin}) {
+    for (std::FILE* stream : {stdout, stdin, stderr}) {
         const int descriptor = _fileno(stream);
         if (descriptor >= 0) {
             _setmode(descriptor, _O_BINARY);
         }
     }
     input_handle = ::GetStdHandle(STD_INPUT_HANDLE);
-    output_handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
     input_is_console = is_console(input_handle);
-    output_is_console = is_console(output_handle);
+    prepare_output(standard_output, STD_OUTPUT_HANDLE);
+    prepare_output(standard_error, STD_ERROR_HANDLE);
 }
 
 std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) {
@@ -294,21 +383,32 @@ std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) 
 }
 
 bool write_standard_output(std::string_view bytes) {
-    if (output_is_console) {
-        return write_console(bytes);
-    }
-    while (!bytes.empty()) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(output_handle, bytes.data(), wanted, &written, nullptr) || written == 0) {
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
+    return write_to(standard_output, bytes);
+}
+
+bool write_standard_error(std::string_view bytes) {
+    return write_to(standard_error, bytes);
 }
 
 bool standard_output_is_terminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool standard_error_is_terminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool is_directory(std::string_view path) {
+    // An empty name names nothing, not the current directory.
+    if (path.empty() || path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    thread_local std::wstring form;
+    if (!long_path_form(path, form)) {
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(form.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -14,6 +14,8 @@ struct FileCounts {
     std::uint64_t commented = 0;
     // code + comment + blank.
     std::uint64_t total = 0;
+
+    bool operator==(const FileCounts&) const = default;
 };
 
 // The comment syntax, fixed for the whole run. Either string may be empty: an empty start makes

@@ -1,13 +1,15 @@
 // The run: banner and dialogue, the loop over names and their files, report rows and totals.
-// Only this file writes to standard output or reads standard input.
+// Only this file writes to standard output and standard error, or reads standard input.
 #include "run_control.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "data_format.h"
 #include "line_counter.h"
 #include "name_expansion.h"
 #include "platform.h"
@@ -27,6 +29,41 @@ constexpr std::string_view name_prompt = "Program source filename to count QUESK
 constexpr std::string_view totals_label = "Totals:";
 // An argument that stands for an empty delimiter, which the command line cannot carry.
 constexpr std::string_view empty_delimiter_argument = "()";
+
+// `--help` and `--version` are flags only as the sole argument: beside others they are
+// delimiters, like every other word.
+constexpr std::string_view help_flag = "--help";
+constexpr std::string_view version_flag = "--version";
+constexpr std::string_view help_text =
+    "Usage: quesk [START [END [NAME ...]]]\n"
+    "Counts the lines of code, comment lines and blank lines of source files.\n"
+    "\n"
+    "  START  the comment start delimiter; () for none, which makes every\n"
+    "         non-blank line code\n"
+    "  END    the comment end delimiter; () for none, which ends every comment\n"
+    "         at the end of its line\n"
+    "  NAME   a file to count; * and ? match in its directories and its last\n"
+    "         part, and a directory part ** matches any number of directories\n"
+    "Whatever is not on the command line is asked for.\n"
+    "\n"
+    "In a POSIX shell, quote delimiters and names:\n"
+    "  quesk '/*' '*/' 'src/*.c' 'src/*.h'\n"
+    "To count a tree, in one report:\n"
+    "  quesk '/*' '*/' 'src/**/*.c' 'src/**/*.h'\n"
+    "\n"
+    "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
+    "quesk --help, quesk --version: this text, the version.\n"
+    "The manual: man quesk, or README.md with the sources.\n";
+#ifndef QUESK_VERSION
+#error "QUESK_VERSION must be defined by the build, from project() in CMakeLists.txt"
+#endif
+constexpr std::string_view version_text = "quesk " QUESK_VERSION "\n";
+
+constexpr const char* format_variable = "QUESK_FORMAT";
+constexpr std::string_view unknown_format_message =
+    "quesk: QUESK_FORMAT must be csv or json, or empty for the table\n";
+// Status 2: the run could not start, which a script must not take for an empty report.
+constexpr int unknown_format_status = 2;
 
 // The report goes out through one buffer. Every line feed leaves as carriage return and line
 // feed, on a terminal and in a file alike.
@@ -76,6 +113,57 @@ void put(std::string_view text) {
 void put_line(std::string_view text) {
     put(text);
     put("\n");
+}
+
+// Data goes out as it is, its line feeds plain.
+void put_data(std::string_view data) {
+    while (!data.empty()) {
+        if (output_used == sizeof output_buffer) {
+            flush_output();
+        }
+        const std::size_t take = std::min(data.size(), sizeof output_buffer - output_used);
+        std::memcpy(output_buffer + output_used, data.data(), take);
+        output_used += take;
+        data.remove_prefix(take);
+    }
+}
+
+// Standard error carries the prompts of a data report and the notes for someone at a terminal.
+// Its line feeds leave as CR LF, like those of the table; each text goes out in one write.
+std::string error_text;
+
+void put_error(std::string_view text) {
+    // On a terminal that shows both streams, what standard output holds so far comes first.
+    if (output_is_terminal) {
+        flush_output();
+    }
+    error_text.clear();
+    for (const char character : text) {
+        if (character == '\n') {
+            error_text += '\r';
+        }
+        error_text += character;
+    }
+    write_standard_error(error_text);
+}
+
+// With data on standard output the prompts go to standard error, so that the data stays data.
+bool prompts_to_error = false;
+
+void put_prompt(std::string_view text) {
+    if (prompts_to_error) {
+        put_error(text);
+    } else {
+        put(text);
+    }
+}
+
+void put_prompt_line(std::string_view text) {
+    if (prompts_to_error) {
+        put_error(std::string(text) + '\n');
+    } else {
+        put_line(text);
+    }
 }
 
 // Answers are read as text: carriage returns vanish, the first Ctrl-Z ends the input for good,
@@ -132,8 +220,8 @@ std::string delimiter_from_argument(std::string_view argument) {
 }
 
 std::string ask_delimiter(std::string_view prompt, std::string_view hint) {
-    put_line(prompt);
-    put_line(hint);
+    put_prompt_line(prompt);
+    put_prompt_line(hint);
     bool too_long = false;
     return read_answer(max_delimiter_length, too_long);
 }
@@ -143,7 +231,7 @@ std::string ask_delimiter(std::string_view prompt, std::string_view hint) {
 constexpr std::size_t longest_name_answer = 1 << 16;
 
 std::string ask_name() {
-    put(name_prompt);
+    put_prompt(name_prompt);
     bool too_long = false;
     std::string name = read_answer(longest_name_answer, too_long);
     if (too_long) {
@@ -169,24 +257,114 @@ struct Run {
     Delimiters delimiters;
     FileCounts totals;
     std::uint64_t files_counted = 0;
+    ReportFormat format = ReportFormat::table;
+    // One data record at a time is built here; its room is kept from record to record.
+    std::string record;
+    // The failures of a JSON report, which come after all the files in the document.
+    std::string held_failures;
+    // Someone at a terminal is told of names that find nothing.
+    bool note_names_without_match = false;
 };
 
+// A file's row or message in the table, or its record in a data format. A data record names the
+// file by the path it was opened by, not by its label.
+void report_file(Run& run, const Match& match, const std::optional<FileCounts>& counts) {
+    if (counts) {
+        ++run.files_counted;
+        add_into(run.totals, *counts);
+    }
+    run.record.clear();
+    switch (run.format) {
+        case ReportFormat::table:
+            if (counts) {
+                print_row(match.full_name, *counts);
+            } else {
+                put("Cannot open file ");
+                put(match.full_name);
+                put_line(" for read.");
+            }
+            return;
+        case ReportFormat::csv:
+            if (counts) {
+                append_csv_counted(run.record, match.path, *counts);
+            } else {
+                append_csv_failure(run.record, match.path, RecordStatus::cannot_open);
+            }
+            break;
+        case ReportFormat::json:
+            if (counts) {
+                const bool first_file = run.files_counted == 1;
+                append_json_counted(run.record, match.path, *counts, first_file);
+            } else {
+                append_json_failure(run.held_failures, match.path, RecordStatus::cannot_open,
+                                    run.held_failures.empty());
+            }
+            break;
+    }
+    put_data(run.record);
+}
+
+// A control character of a name would act on the terminal, and a line feed would split the note.
+void append_shown(std::string& text, std::string_view name) {
+    for (const char character : name) {
+        const auto byte = static_cast<unsigned char>(character);
+        text += byte < 0x20 || byte == 0x7F ? '?' : character;
+    }
+}
+
+void note_no_match(std::string_view name) {
+    std::string note = "quesk: ";
+    append_shown(note, name);
+    if (is_directory(name)) {
+        std::string directory;
+        append_shown(directory, name);
+        if (directory.back() != '/' && directory.back() != '\\') {
+            const bool backslashes = directory.find('\\') != std::string::npos &&
+                                     directory.find('/') == std::string::npos;
+            directory += backslashes ? '\\' : '/';
+        }
+        const char separator = directory.back();
+        note += ": is a directory, not a file; try " + directory + "* or " + directory + "**" +
+                separator + "*.EXT\n";
+    } else {
+        note += ": no file matches\n";
+    }
+    put_error(note);
+}
+
+// A name that matched no file: silence in the table, a record in a data format, so that a script
+// sees every name it passed.
+void report_no_match(Run& run, std::string_view name) {
+    if (run.note_names_without_match) {
+        note_no_match(name);
+    }
+    run.record.clear();
+    switch (run.format) {
+        case ReportFormat::table:
+            return;
+        case ReportFormat::csv:
+            append_csv_failure(run.record, name, RecordStatus::no_match);
+            break;
+        case ReportFormat::json:
+            append_json_failure(run.held_failures, name, RecordStatus::no_match,
+                                run.held_failures.empty());
+            break;
+    }
+    put_data(run.record);
+}
+
 void count_matches(Run& run, std::string_view pattern) {
+    bool matched = false;
     while (!output_failed) {
         const auto match = next_match(pattern);
         if (!match) {
+            if (!matched) {
+                report_no_match(run, pattern);
+            }
             break;
         }
-        const auto counts = count_file(match->path, run.delimiters);
-        if (!counts) {
-            put("Cannot open file ");
-            put(match->full_name);
-            put_line(" for read.");
-        } else {
-            ++run.files_counted;
-            print_row(match->full_name, *counts);
-            add_into(run.totals, *counts);
-        }
+        matched = true;
+        report_file(run, *match, count_file(match->system_path, run.delimiters));
         // Someone watching should see each file's line as soon as it is counted.
         if (output_is_terminal) {
             flush_output();
@@ -203,6 +381,58 @@ void print_totals(const Run& run) {
     put_line(separator_line);
     put_line(heading_line_1);
     put_line(heading_line_2);
+}
+
+// The table's heading, or the start of a data report.
+void start_report(Run& run) {
+    run.record.clear();
+    switch (run.format) {
+        case ReportFormat::table:
+            put_line(heading_line_1);
+            put_line(heading_line_2);
+            put_line(separator_line);
+            return;
+        case ReportFormat::csv:
+            append_csv_header(run.record);
+            break;
+        case ReportFormat::json:
+            append_json_document_start(run.record);
+            break;
+    }
+    put_data(run.record);
+}
+
+// The table's totals section, or the end of a data report, which has its totals even for one
+// file or none.
+void finish_report(Run& run) {
+    run.record.clear();
+    switch (run.format) {
+        case ReportFormat::table:
+            print_totals(run);
+            return;
+        case ReportFormat::csv:
+            append_csv_totals(run.record, run.totals);
+            break;
+        case ReportFormat::json:
+            append_json_document_end(run.record, run.held_failures, run.totals);
+            break;
+    }
+    put_data(run.record);
+}
+
+// The text that a lone `--help` or `--version` asks for, or none.
+std::optional<std::string_view> flag_text(int argc, char** argv) {
+    if (argc != 2) {
+        return std::nullopt;
+    }
+    const std::string_view argument = argv[1];
+    if (argument == help_flag) {
+        return help_text;
+    }
+    if (argument == version_flag) {
+        return version_text;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -327,15 +557,30 @@ int run_quesk(int argc, char** argv) {
     prepare_standard_streams();
     output_is_terminal = standard_output_is_terminal();
 
+    if (const auto text = flag_text(argc, argv)) {
+        put(*text);
+        flush_output();
+        return output_failed ? 1 : 0;
+    }
+    const char* format_name = std::getenv(format_variable);
+    const auto format = report_format_named(format_name ? format_name : "");
+    if (!format) {
+        put_error(unknown_format_message);
+        return unknown_format_status;
+    }
+
     Run run;
-    put_line(banner);
+    run.format = *format;
+    prompts_to_error = run.format != ReportFormat::table;
+    run.note_names_without_match = standard_error_is_terminal();
+    if (run.format == ReportFormat::table) {
+        put_line(banner);
+    }
     run.delimiters.start =
         argc > 1 ? delimiter_from_argument(argv[1]) : ask_delimiter(start_prompt, start_hint);
     run.delimiters.end =
         argc > 2 ? delimiter_from_argument(argv[2]) : ask_delimiter(end_prompt, end_hint);
-    put_line(heading_line_1);
-    put_line(heading_line_2);
-    put_line(separator_line);
+    start_report(run);
 
     if (argc > 3) {
         for (int index = 3; index < argc && !output_failed; ++index) {
@@ -344,7 +589,7 @@ int run_quesk(int argc, char** argv) {
     } else {
         count_matches(run, ask_name());
     }
-    print_totals(run);
+    finish_report(run);
     flush_output();
     return output_failed ? 1 : 0;
 }

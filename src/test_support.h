@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "records.h"
+
 // Writes `bytes` between double quotes, each on one line and readable: a backslash and a double
 // quote get a backslash before them, and a byte outside the printable ASCII range is written as
 // \xNN. Names and lines may hold any byte, and a table case should list by its content.
@@ -21,4 +23,10 @@ inline void print_quoted_bytes(std::string_view bytes, std::ostream& out) {
         }
     }
     out << '"';
+}
+
+// Shows counts by their fields in test names and failure messages.
+inline void PrintTo(const FileCounts& counts, std::ostream* out) {
+    *out << "{code " << counts.code << ", comment " << counts.comment << ", blank " << counts.blank
+         << ", commented " << counts.commented << ", total " << counts.total << "}";
 }

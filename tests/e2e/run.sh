@@ -12,7 +12,7 @@
 #   QUESK_E2E_TIMEOUT   seconds one run of the program may take (default 10)
 #
 # A case is a directory under cases/ holding:
-#   case.sh    sourced in a subshell; defines
+#   case.sh    read by bash in a shell of the case's own (below); defines
 #                args=(...)        the program's arguments
 #                setup()           optional: builds fixture files in the scratch directory
 #                stdin=...         optional: the exact bytes given on standard input
@@ -21,6 +21,8 @@
 #                stdout=...        optional: /dev/full or closed; the output is then not compared;
 #                                  or terminal: standard output is a pseudo-terminal (under Wine,
 #                                  a console) and check_output is given what it showed
+#                stderr=terminal   optional: standard error is a pseudo-terminal (POSIX only);
+#                                  what the program writes there is checked as standard error
 #                needs_unreadable=1  optional: the case needs a file that the program cannot open
 #                typed=(AWAITED KEYS ...)  optional: standard input is a pseudo-terminal (under
 #                                  Wine, a console) on which each KEYS is typed once standard
@@ -34,12 +36,21 @@
 #                check_output()    optional: given the file holding the actual output (CR LF as
 #                                  written), succeeds when it is right; used instead of expected
 #                                  where the exact output cannot be known beforehand
+#                check_errors()    optional: given the file holding standard error, succeeds
+#                                  when it is right; without it standard error must be empty
+#                export QUESK_...=  optional: the program runs with these variables of the case
 #   stdin      optional: a file given on standard input when case.sh sets no stdin
-#   files/     optional: copied into the scratch directory before setup runs; case.sh may use
-#              $scratch, the directory the program runs in
+#   files/     optional: copied into the scratch directory before setup runs; case.sh may read
+#              $scratch, that directory, for an absolute name
 #   expected   the expected standard output, written with LF line ends; every LF stands for the
 #              CR LF that the program writes
-# Without stdin the program reads /dev/null. Standard error must stay empty.
+# Without stdin the program reads /dev/null. Standard error must stay empty unless the case
+# checks it. QUESK_FORMAT is unset unless the case exports it.
+#
+# The case's own shell: case.sh is read in a subshell, which reports its settings back to the
+# runner, and read again in a fresh subshell for each of setup, expected_output and check_output,
+# which run there. So a case may use any names it likes (input, scratch ...) without changing the
+# runner; and since it is read more than once, case.sh only defines: the work belongs in setup.
 
 set -u
 
@@ -49,10 +60,12 @@ if (($# == 0)); then
 fi
 
 cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
-on_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
+terminal_helper=$(dirname "$cases_dir")/stderr_on_terminal.py
+input_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
+unset QUESK_FORMAT
 platform=${QUESK_E2E_PLATFORM:-posix}
 only=${QUESK_E2E_ONLY:-}
-time_limit=${QUESK_E2E_TIMEOUT:-10}
+default_time_limit=${QUESK_E2E_TIMEOUT:-10}
 
 # Each case runs in a directory of its own, so paths in the command are made absolute.
 command_words=()
@@ -63,9 +76,9 @@ for word in "$@"; do
     command_words+=("$word")
 done
 
-time_limiter=()
+have_timeout=no
 if command -v timeout >/dev/null 2>&1; then
-    time_limiter=(timeout "$time_limit")
+    have_timeout=yes
 fi
 
 # How a file is made unopenable: as root the permission bits do not stop reading, so the program
@@ -119,40 +132,97 @@ show_file() {
     cat -vet "$file" | sed 's/^/      /'
 }
 
+# Reads the case.sh of the case in directory $1 over the defaults of its settings, into the shell
+# that calls it: only ever called in the case's own subshell.
+read_case() {
+    args=()
+    status=0
+    platforms=
+    stdout=
+    stderr=
+    needs_unreadable=0
+    typed=()
+    stdout_pipe=
+    time_limit=$default_time_limit
+    unset stdin
+    # shellcheck source=/dev/null
+    source "$1/case.sh"
+}
+
+# Prints the settings of the case in directory $1 as assignments to the runner's case_ variables,
+# each value quoted by printf %q. What case.sh itself prints goes to standard error.
+case_settings() {
+    (
+        read_case "$1" >&2 || exit 1
+        printf 'case_status=%q case_platforms=%q case_stdout=%q case_needs_unreadable=%q\n' \
+            "$status" "$platforms" "$stdout" "$needs_unreadable"
+        printf 'case_stdout_pipe=%q case_time_limit=%q case_stderr=%q\n' "$stdout_pipe" \
+            "$time_limit" "$stderr"
+        # The program's variables that the case exports, to be exported again for its run.
+        printf 'case_environment=('
+        for variable in $(compgen -e QUESK_); do
+            [[ $variable == QUESK_E2E_* ]] || printf ' %q' "$variable=${!variable}"
+        done
+        printf ' )\n'
+        printf 'case_args=('
+        ((${#args[@]} == 0)) || printf ' %q' "${args[@]}"
+        printf ' )\n'
+        printf 'case_typed=('
+        ((${#typed[@]} == 0)) || printf ' %q' "${typed[@]}"
+        printf ' )\n'
+        if [[ -v stdin ]]; then
+            printf 'case_stdin=%q\n' "$stdin"
+        fi
+        for function_name in setup expected_output check_output check_errors; do
+            defined=0
+            declare -F "$function_name" >/dev/null && defined=1
+            printf 'case_has_%s=%d\n' "$function_name" "$defined"
+        done
+    )
+}
+
+# Runs one of the functions that case.sh defines, with the arguments given after the case
+# directory, in a subshell where case.sh has been read again: the function sees the case's own
+# variables, and what it sets stays there.
+run_in_case() {
+    local case_dir=$1
+    shift
+    (
+        read_case "$case_dir" >/dev/null || exit 1
+        "$@"
+    )
+}
+
 # Runs one case. Prints the case's details on failure; the last line of output is the verdict:
 # "ok", "FAIL" or "skip REASON".
 run_case() {
     local case_dir=$1
     (
-        args=()
-        status=0
-        platforms=
-        stdout=
-        needs_unreadable=0
-        typed=()
-        stdout_pipe=
-        default_time_limit=$time_limit
-        unset stdin
-        # shellcheck source=/dev/null
-        source "$case_dir/case.sh" || {
+        settings=$(case_settings "$case_dir") || {
             echo "    case.sh failed"
             echo FAIL
             exit
         }
+        # The names that case_settings assigns; case_stdin only when the case gives stdin.
+        declare case_args case_typed case_status case_platforms case_stdout case_needs_unreadable \
+            case_stdout_pipe case_time_limit case_stderr case_environment case_has_setup \
+            case_has_expected_output case_has_check_output case_has_check_errors
+        unset case_stdin
+        eval "$settings"
 
-        if [[ -n $platforms && " $platforms " != *" $platform "* ]]; then
-            echo "skip (only on: $platforms)"
+        if [[ -n $case_platforms && " $case_platforms " != *" $platform "* ]]; then
+            echo "skip (only on: $case_platforms)"
             exit
         fi
-        if ((needs_unreadable)) && [[ $unreadable_support == no ]]; then
+        if ((case_needs_unreadable)) && [[ $unreadable_support == no ]]; then
             echo "skip (running as root without setpriv: no file can be made unopenable)"
             exit
         fi
 
         input=/dev/null
-        if [[ -v stdin ]]; then
+        if [[ -v case_stdin ]]; then
             input=$runner_dir/stdin
-            printf '%s' "$stdin" >"$input"
+            printf '%s' "$case_stdin" >"$input"
         elif [[ -f $case_dir/stdin ]]; then
             input=$case_dir/stdin
         fi
@@ -164,8 +234,8 @@ run_case() {
                 exit
             }
         fi
-        if declare -F setup >/dev/null; then
-            (cd "$scratch" && setup) || {
+        if ((case_has_setup)); then
+            (cd "$scratch" && run_in_case "$case_dir" setup) || {
                 echo "    setup failed"
                 echo FAIL
                 exit
@@ -173,71 +243,93 @@ run_case() {
         fi
 
         # A case may ask for more time than the default, never for less.
-        if ((time_limit < default_time_limit)); then
-            time_limit=$default_time_limit
+        time_limit=$default_time_limit
+        if ((case_time_limit > time_limit)); then
+            time_limit=$case_time_limit
         fi
-        if ((${#time_limiter[@]})); then
-            time_limiter=(timeout "$time_limit")
+        prefix=()
+        if [[ $have_timeout == yes ]]; then
+            prefix=(timeout "$time_limit")
         fi
-        prefix=("${time_limiter[@]}")
-        if ((needs_unreadable)) && ((${#unprivileged[@]})); then
+        if ((case_needs_unreadable)) && ((${#unprivileged[@]})); then
             chmod 755 "$scratch"
             prefix+=("${unprivileged[@]}")
         fi
+        if [[ $case_stderr == terminal ]]; then
+            : >"$runner_dir/terminal"
+            prefix+=(python3 "$terminal_helper" "$runner_dir/terminal")
+        fi
+        for assignment in "${case_environment[@]}"; do
+            export "${assignment?}"
+        done
 
         actual=$runner_dir/stdout
         errors=$runner_dir/stderr
         : >"$actual"
-        if ((${#typed[@]})) || [[ $stdout == terminal ]]; then
-            on_terminal=(python3 "$on_terminal_helper")
+        if ((${#case_typed[@]})) || [[ $case_stdout == terminal ]]; then
+            on_terminal=(python3 "$input_terminal_helper")
             [[ $platform == windows ]] && on_terminal+=(--console)
-            [[ $stdout == terminal ]] && on_terminal+=(--screen)
-            prefix+=("${on_terminal[@]}" "$actual" "${typed[@]}" --)
+            [[ $case_stdout == terminal ]] && on_terminal+=(--screen)
+            prefix+=("${on_terminal[@]}" "$actual" "${case_typed[@]}" --)
         fi
         cd "$scratch" || exit
-        if [[ -n $stdout_pipe ]]; then
-            "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" 2>"$errors" |
-                bash -c "$stdout_pipe" >"$actual"
+        run=("${prefix[@]}" "${command_words[@]}" "${case_args[@]}")
+        if [[ -n $case_stdout_pipe ]]; then
+            "${run[@]}" <"$input" 2>"$errors" | bash -c "$case_stdout_pipe" >"$actual"
             actual_status=${PIPESTATUS[0]}
         else
-            case $stdout in
-            "" | terminal) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$actual" 2>"$errors" ;;
-            closed) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >&- 2>"$errors" ;;
-            *) "${prefix[@]}" "${command_words[@]}" "${args[@]}" <"$input" >"$stdout" 2>"$errors" ;;
+            case $case_stdout in
+            "" | terminal) "${run[@]}" <"$input" >"$actual" 2>"$errors" ;;
+            closed) "${run[@]}" <"$input" >&- 2>"$errors" ;;
+            *) "${run[@]}" <"$input" >"$case_stdout" 2>"$errors" ;;
             esac
             actual_status=$?
         fi
         cd / || exit
 
         failed=0
-        if ((${#time_limiter[@]})) && ((actual_status == 124)); then
+        if [[ $have_timeout == yes ]] && ((actual_status == 124)); then
             echo "    timed out after $time_limit s"
             failed=1
-        elif ((actual_status != status)); then
-            echo "    exit status $actual_status, expected $status"
+        elif ((actual_status != case_status)); then
+            echo "    exit status $actual_status, expected $case_status"
             failed=1
         fi
-        if [[ -s $errors ]]; then
+        if [[ $case_stderr == terminal ]]; then
+            if [[ -s $errors ]]; then
+                show_file "standard error of the terminal helper" "$errors"
+                failed=1
+            fi
+            errors=$runner_dir/terminal
+        fi
+        if ((case_has_check_errors)); then
+            run_in_case "$case_dir" check_errors "$errors" | sed 's/^/    /'
+            if ((PIPESTATUS[0] != 0)); then
+                echo "    standard error fails the case's check:"
+                show_file "standard error" "$errors" | head -n 40
+                failed=1
+            fi
+        elif [[ -s $errors ]]; then
             show_file "standard error (expected empty)" "$errors"
             failed=1
         fi
-        if [[ -z $stdout || $stdout == terminal ]] && declare -F check_output >/dev/null; then
-            check_output "$actual" | sed 's/^/    /'
+        if [[ -z $case_stdout || $case_stdout == terminal ]] && ((case_has_check_output)); then
+            run_in_case "$case_dir" check_output "$actual" | sed 's/^/    /'
             if ((PIPESTATUS[0] != 0)); then
                 echo "    the output fails the case's check:"
                 show_file "standard output" "$actual" | head -n 40
                 failed=1
             fi
-        elif [[ $stdout == terminal ]]; then
+        elif [[ $case_stdout == terminal ]]; then
             echo "    a case with stdout=terminal needs check_output"
             failed=1
-        elif [[ -z $stdout ]]; then
+        elif [[ -z $case_stdout ]]; then
             wanted=$runner_dir/expected
             have_expected=1
             if [[ -f $case_dir/expected ]]; then
                 to_crlf <"$case_dir/expected" >"$wanted"
-            elif declare -F expected_output >/dev/null; then
-                expected_output | to_crlf >"$wanted"
+            elif ((case_has_expected_output)); then
+                run_in_case "$case_dir" expected_output | to_crlf >"$wanted"
             else
                 echo "    the case has no expected output"
                 have_expected=0

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Times QUESK and its reference commands on the corpus that bench/run.sh builds, and prints the
+table of medians, ratios and bounds. bench/run.sh runs it; its options are described there.
+
+Every command is an argument list. hyperfine takes a command as one string, which it splits into
+words itself (-N: no shell); shlex.join quotes the words so that they come back unchanged.
+
+To add a row: build its input in bench/run.sh with the rest of the corpus, then in main() time
+its commands with measure.medians() and add it with table.add_timed(), giving its bound.
+"""
+
+import argparse
+import json
+import os
+import re
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+# Runs that hyperfine makes before it measures, so that every case is timed with the cache hot.
+WARMUP_RUNS = 1
+
+# The margin left for the environment when one command line holds every name.
+ENVIRONMENT_ROOM = 4096
+
+
+def fail(message):
+    sys.exit(f"bench/measure.py: {message}")
+
+
+def seconds(value):
+    return f"{value:.3f} s"
+
+
+def ratio(numerator, denominator):
+    return "%.3g" % (numerator / denominator)
+
+
+def mib(size):
+    return "%.0f MiB" % (size / 1048576)
+
+
+@dataclass
+class Bound:
+    text: str  # as the table shows it: "<= 3.0", "about 10"
+    limit: float  # the largest value that is within
+
+
+class Table:
+    """The rows of the report, each five cells: case, QUESK, reference, ratio, bound."""
+
+    def __init__(self, tiny):
+        self.tiny = tiny
+        self.rows = []
+
+    def add(self, case, quesk, reference, ratio_cell, bound_cell):
+        self.rows.append("| " + " | ".join((case, quesk, reference, ratio_cell, bound_cell)) + " |")
+
+    def add_timed(self, case, quesk_seconds, reference, reference_seconds, bound=None):
+        """A row of QUESK's time against the reference's; without a bound the row only informs."""
+        quotient = ratio(quesk_seconds, reference_seconds)
+        self.add(case, seconds(quesk_seconds), f"{reference} {seconds(reference_seconds)}",
+                 quotient, self.judged(bound, float(quotient)) if bound else "-")
+
+    def judged(self, bound, value):
+        """The bound cell. The value is judged as the row shows it, so that the verdict agrees
+        with the figure beside it."""
+        if self.tiny:
+            verdict = "(tiny corpus: no bound)"
+        elif value <= bound.limit:
+            verdict = "within"
+        else:
+            verdict = "OVER"
+        return f"{bound.text}: {verdict}"
+
+
+class Measure:
+    """Runs commands, each in a directory given with it, and measures them."""
+
+    def __init__(self, work, rounds, runs):
+        self.work = work
+        self.rounds = rounds
+        self.runs = runs
+        self.log = work / "hyperfine.log"
+        self.log.write_text("")
+
+    def run(self, directory, command, **redirections):
+        done = subprocess.run(command, cwd=directory, stdout=subprocess.DEVNULL, **redirections)
+        if done.returncode != 0:
+            fail(f"failed in {directory} (status {done.returncode}): {shlex.join(command)}")
+
+    def medians(self, directory, *commands):
+        """Runs hyperfine `rounds` times over the commands and gives, for each command in order,
+        the median in seconds of all its runs."""
+        round_json = self.work / "round.json"
+        times = [[] for _ in commands]
+        for _ in range(self.rounds):
+            with self.log.open("a") as log:
+                done = subprocess.run(
+                    ["hyperfine", "-N", "--style", "basic", "-w", str(WARMUP_RUNS),
+                     "-r", str(self.runs), "--export-json", str(round_json),
+                     *(shlex.join(command) for command in commands)],
+                    cwd=directory, stdout=log, stderr=subprocess.STDOUT)
+            if done.returncode != 0:
+                sys.stderr.write(self.log.read_text())
+                fail(f"hyperfine failed in {directory}")
+            results = json.loads(round_json.read_text())["results"]
+            if len(results) != len(commands):
+                fail(f"no timings for: {[shlex.join(command) for command in commands]}")
+            for command_times, result in zip(times, results):
+                command_times.extend(result["times"])
+        return [statistics.median(command_times) for command_times in times]
+
+    def gnu_time(self, report_format, directory, command, **redirections):
+        """What GNU time reports for one run of the command, in its own format (%M, %e)."""
+        report = self.work / "time.out"
+        self.run(directory, ["/usr/bin/time", "-f", report_format, "-o", str(report), *command],
+                 **redirections)
+        return report.read_text().splitlines()[-1]
+
+    def peak_kib(self, directory, command):
+        """The largest resident set in KiB over three runs of the command."""
+        return max(int(self.gnu_time("%M", directory, command)) for _ in range(3))
+
+    def valgrind(self, quesk):
+        """The words that run QUESK under valgrind, for allocations()."""
+        return ["valgrind", f"--log-file={self.work / 'valgrind.log'}", quesk]
+
+    def allocations(self, directory, command):
+        """Heap allocations that the command, which runs QUESK with valgrind(), makes."""
+        self.run(directory, command)
+        found = re.search(r"total heap usage: ([\d,]+) allocs",
+                          (self.work / "valgrind.log").read_text())
+        if not found:
+            fail(f"valgrind gave no heap usage for: {shlex.join(command)}")
+        return int(found.group(1).replace(",", ""))
+
+
+def argument_room():
+    """How long one command line may be, by xargs: the system's limit less a margin, or 128 KiB
+    when xargs does not say."""
+    limits = subprocess.run(["xargs", "--show-limits"], stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True)
+    found = re.search(r"Maximum length of command we could actually use: *(\d+)",
+                      limits.stdout + limits.stderr)
+    room = int(found.group(1)) if found else 131072
+    return room - ENVIRONMENT_ROOM
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quesk", required=True, help="the QUESK program, an absolute path")
+    parser.add_argument("--corpus", required=True, type=Path, help="the corpus bench/run.sh built")
+    parser.add_argument("--work", required=True, type=Path, help="where the logs go")
+    parser.add_argument("--rounds", required=True, type=int)
+    parser.add_argument("--runs", required=True, type=int)
+    parser.add_argument("--few-files", required=True, type=int)
+    parser.add_argument("--many-files", required=True, type=int)
+    parser.add_argument("--pattern-files", required=True, type=int)
+    parser.add_argument("--tree", required=True, type=Path,
+                        help="the tree to count by '**/*.h'; its headers are in tree.list0")
+    parser.add_argument("--tiny", action="store_true", help="judge no bound")
+    return parser.parse_args()
+
+
+def main():
+    settings = parse_arguments()
+    sys.stdout.reconfigure(line_buffering=True)
+    measure = Measure(settings.work, settings.rounds, settings.runs)
+    table = Table(settings.tiny)
+    quesk = settings.quesk
+    corpus = settings.corpus
+    few, many = corpus / "few", corpus / "many"
+    few_files, many_files = settings.few_files, settings.many_files
+    headers_list = corpus / "headers.list0"
+    header_names = headers_list.read_bytes().split(b"\0")[:-1]
+    header_count = len(header_names)
+    big = corpus / "big.h"
+    big_size = mib(big.stat().st_size)
+    comments = ["/*", "*/"]
+
+    # One command line holds every name: xargs -x fails rather than split the list.
+    all_names = ["xargs", "-0", "-x", "-s", str(argument_room()), "-a"]
+
+    print(f"Timing the large file ({big_size}) ...")
+    for start, end in (("/*", "*/"), ("//", "()"), ("()", "()")):
+        quesk_time, wc_time = measure.medians(corpus, [quesk, start, end, str(big)],
+                                              ["wc", "-l", str(big)])
+        table.add_timed(f"{big_size} file, '{start}' '{end}'", quesk_time, "wc -l", wc_time,
+                        Bound("<= 3.0", 3.0))
+
+    print(f"Timing the {header_count} headers as arguments ...")
+    list_quesk, list_wc = measure.medians(corpus,
+                                          [*all_names, str(headers_list), quesk, *comments],
+                                          [*all_names, str(headers_list), "wc", "-l"])
+    table.add_timed(f"{header_count} headers as arguments, '/*' '*/'", list_quesk, "wc -l",
+                    list_wc, Bound("<= 1.0", 1.0))
+
+    print(f"Timing {few_files} and {many_files} small files ...")
+    few_names, few_pattern = measure.medians(
+        few, [*all_names, str(corpus / "few.list0"), quesk, *comments], [quesk, *comments, "*.c"])
+    many_names, many_pattern = measure.medians(
+        many, [*all_names, str(corpus / "many.list0"), quesk, *comments],
+        [quesk, *comments, "*.c"])
+    table.add_timed(f"{many_files} vs {few_files} files, exact names", many_names,
+                    f"{few_files}:", few_names, Bound("about 10", 11))
+    table.add_timed(f"{many_files} vs {few_files} files, one pattern '*.c'", many_pattern,
+                    f"{few_files}:", few_pattern, Bound("about 10", 11))
+
+    tree = settings.tree
+    tree_pattern = f"{tree}/**/*.h"
+    tree_list = corpus / "tree.list0"
+    tree_count = tree_list.read_bytes().count(b"\0")
+    print(f"Timing the tree {tree_pattern} ({tree_count} headers) ...")
+    # As counted by a tree of other tools: find hands the names to wc -l in as many runs as the
+    # command line needs.
+    find_wc = ["sh", "-c", 'find "$0" -name "*.h" -print0 | xargs -0 wc -l', str(tree)]
+    walk_time, by_name_time, find_wc_time = measure.medians(
+        corpus, [quesk, *comments, tree_pattern],
+        [*all_names, str(tree_list), quesk, *comments], find_wc)
+    table.add_timed(f"tree '{tree_pattern}', {tree_count} headers", walk_time,
+                    "the same by name", by_name_time, Bound("<= 1.0", 1.0))
+    table.add_timed(f"tree '{tree_pattern}', against find and xargs", walk_time,
+                    "find, xargs wc -l", find_wc_time)
+
+    print("Measuring peak memory ...")
+    peaks = [measure.peak_kib(corpus, [quesk, *comments, "two.c"]),
+             measure.peak_kib(corpus, [quesk, *comments, "big.h"]),
+             measure.peak_kib(many, [quesk, *comments, "a*.c"]),
+             measure.peak_kib(corpus, [quesk, *comments, tree_pattern])]
+    spread = max(peaks) - min(peaks)
+    table.add(f"peak memory: 2-line file / {big_size} file / {settings.pattern_files} files"
+              f" by 'a*.c' / {tree_count} by '{tree_pattern}'",
+              " / ".join(map(str, peaks)) + " KiB", "", f"spread {spread} KiB",
+              table.judged(Bound("<= 2048 KiB", 2048), spread))
+
+    if shutil.which("valgrind"):
+        print("Counting heap allocations ...")
+        tenth = header_count // 10
+        tenth_list = settings.work / "tenth.list0"
+        tenth_list.write_bytes(b"".join(name + b"\0" for name in header_names[:tenth]))
+        under_valgrind = [*measure.valgrind(quesk), *comments]
+        tenth_allocations = measure.allocations(corpus,
+                                                [*all_names, str(tenth_list), *under_valgrind])
+        all_allocations = measure.allocations(corpus,
+                                              [*all_names, str(headers_list), *under_valgrind])
+        few_allocations = measure.allocations(few, [*under_valgrind, "*.c"])
+        many_allocations = measure.allocations(many, [*under_valgrind, "*.c"])
+        table.add(f"heap allocations: {tenth} vs {header_count} header names",
+                  f"{tenth_allocations} / {all_allocations}", "", "", "none per file")
+        table.add(f"heap allocations: {few_files} vs {many_files} files by '*.c'",
+                  f"{few_allocations} / {many_allocations}", "", "", "none per file")
+        # The C library's opendir allocates its buffer, and a walk opens each directory twice:
+        # for its files and for its subdirectories.
+        tree_allocations = measure.allocations(corpus, [*under_valgrind, tree_pattern])
+        directories = sum(1 for _ in os.walk(tree))
+        table.add(f"heap allocations: {tree_count} headers by '{tree_pattern}',"
+                  f" {directories} directories", str(tree_allocations), "", "",
+                  "none per file, two per directory")
+    else:
+        print("valgrind is not installed: heap allocations not counted")
+
+    if shutil.which("cloc"):
+        print("Timing cloc (one run each) ...")
+        once = corpus / "once.h"
+        (once_quesk,) = measure.medians(corpus, [quesk, *comments, str(once)])
+        # cloc takes seconds where QUESK takes milliseconds: one run each is enough.
+        cloc_once = float(measure.gnu_time("%e", corpus, ["cloc", "once.h"],
+                                           stderr=subprocess.DEVNULL))
+        cloc_list = float(measure.gnu_time("%e", corpus, ["cloc", "--list-file=headers.list"],
+                                           stderr=subprocess.DEVNULL))
+        table.add_timed(f"reference: headers once ({mib(once.stat().st_size)}), '/*' '*/'",
+                        once_quesk, "cloc", cloc_once)
+        table.add_timed(f"reference: {header_count} headers as arguments", list_quesk, "cloc",
+                        cloc_list)
+    else:
+        print("cloc is not installed: no reference timings")
+
+    print()
+    print(f"QUESK benchmark, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())},"
+          f" {len(os.sched_getaffinity(0))} cores, {os.uname().machine}, hot cache,"
+          f" medians of {settings.rounds} round(s) x {settings.runs} run(s)")
+    print(f"QUESK: {quesk}")
+    print()
+    print("| case | QUESK | reference | ratio | bound |")
+    print("|---|---|---|---|---|")
+    for row in table.rows:
+        print(row)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,469 @@
+// Counting the whole pieces of a text where they lie, from masks of the bytes that the counting
+// rules look at, built 64 bytes at a time with one instruction set's vector operations. The recipe
+// is written once here over a thin set of those operations, `Ops`:
+//
+//   Ops::Vector                      a register of Ops::width bytes
+//   load(at), splat(byte)            Ops::width bytes from `at` (unaligned); `byte` in every lane
+//   equal, less_signed, add          lane by lane, on the bytes as signed; a comparison gives
+//   both, either, and_not            all ones where it holds; a & b, a | b, a & ~b
+//   lanes(compared)                  bit i set where lane i of a comparison holds
+//   count_bits(bits)                 the number of bits set
+//
+// and each instruction set's source (byte_scan_sse2.cpp, byte_scan_avx2.cpp) includes it and is
+// compiled with that set's flags. Everything here has internal linkage, so that each of those
+// sources gets a copy of its own, compiled for its set: no copy built with one set's instructions
+// can stand in for another's when the program is linked. (The standard library's inline functions
+// that it calls are in line in an optimised build; an unoptimised one may keep an AVX2-compiled
+// copy of one for the whole program.) The functions that the scan's loops call are marked inline:
+// put in line, they keep the loops as fast as one function written out by hand.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "byte_scan.h"
+#include "line_bytes.h"
+#include "records.h"
+
+namespace {
+
+// ---- Scanning a stretch of text for the bytes that matter ----
+
+// A stretch is scanned in chunks of 64 bytes; bit i of element c of a mask stands for byte
+// 64 c + i, the byte i of chunk c.
+constexpr std::size_t chunk_length = 64;
+constexpr std::size_t stretch_chunks = 128;
+constexpr std::size_t stretch_length = stretch_chunks * chunk_length;
+static_assert(stretch_length > max_piece_length, "a stretch must hold at least one whole piece");
+
+// Where the bytes that the counting rules look at stand in one stretch of text.
+struct StretchMasks {
+    std::uint64_t line_feed[stretch_chunks];
+    std::uint64_t significant[stretch_chunks];
+    // Where a delimiter may begin: its prefix stands there.
+    std::uint64_t start_candidate[stretch_chunks];
+    std::uint64_t end_candidate[stretch_chunks];
+    std::uint64_t nul[stretch_chunks];
+    // The number of bytes the masks stand for: up to the end of the text, the stretch's length,
+    // or the first carriage return or Ctrl-Z, whichever comes first.
+    std::size_t length = 0;
+    bool has_nul = false;
+    // A carriage return or a Ctrl-Z stands at `length`.
+    bool stopped_at_cr_or_eot = false;
+};
+
+// The first two bytes of a delimiter, which the scan looks for; a delimiter of one byte has no
+// second, and its prefix stands wherever its byte does.
+struct DelimiterPrefix {
+    unsigned char first = 0;
+    unsigned char second = 0;
+    bool any_second = true;
+};
+
+DelimiterPrefix prefix_of(const std::string& delimiter) {
+    DelimiterPrefix prefix;
+    if (!delimiter.empty()) {
+        prefix.first = static_cast<unsigned char>(delimiter[0]);
+    }
+    if (delimiter.size() > 1) {
+        prefix.second = static_cast<unsigned char>(delimiter[1]);
+        prefix.any_second = false;
+    }
+    return prefix;
+}
+
+struct DelimiterPrefixes {
+    DelimiterPrefix start;
+    DelimiterPrefix end;
+};
+
+// The bits of one chunk, bit i for its byte i.
+struct ChunkBits {
+    std::uint64_t line_feed = 0;
+    std::uint64_t significant = 0;
+    std::uint64_t start_candidate = 0;
+    std::uint64_t end_candidate = 0;
+    std::uint64_t nul = 0;
+    // Carriage returns and Ctrl-Z, which the stretch must end before.
+    std::uint64_t cr_or_eot = 0;
+};
+
+// Every scan of a chunk reads its 64 bytes and the byte after them, to see a delimiter's second
+// byte; `chunk_reach` bytes from the chunk's start must be readable.
+constexpr std::size_t chunk_reach = chunk_length + 1;
+
+// Puts the bits of chunk `chunk` into the masks; `valid` of its bytes (1 to 64) belong to the
+// text. A carriage return or a Ctrl-Z ends the stretch just before it. False when the stretch ends
+// in this chunk.
+inline bool store_chunk(StretchMasks& masks, std::size_t chunk, const ChunkBits& bits,
+                        std::size_t valid) {
+    std::uint64_t keep =
+        valid == chunk_length ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
+    const std::uint64_t cr_or_eot = bits.cr_or_eot & keep;
+    std::size_t length = valid;
+    if (cr_or_eot != 0) {
+        length = static_cast<std::size_t>(std::countr_zero(cr_or_eot));
+        keep = (std::uint64_t{1} << length) - 1;
+    }
+    masks.line_feed[chunk] = bits.line_feed & keep;
+    masks.significant[chunk] = bits.significant & keep;
+    masks.start_candidate[chunk] = bits.start_candidate & keep;
+    masks.end_candidate[chunk] = bits.end_candidate & keep;
+    masks.nul[chunk] = bits.nul & keep;
+    masks.has_nul = masks.has_nul || masks.nul[chunk] != 0;
+    masks.length = chunk * chunk_length + length;
+    masks.stopped_at_cr_or_eot = cr_or_eot != 0;
+    return cr_or_eot == 0 && valid == chunk_length;
+}
+
+bool begins_with_prefix(const unsigned char* at, const DelimiterPrefix& prefix) {
+    return at[0] == prefix.first && (prefix.any_second || at[1] == prefix.second);
+}
+
+inline ChunkBits scan_chunk_byte_by_byte(const unsigned char* data,
+                                         const DelimiterPrefixes& prefixes) {
+    ChunkBits bits;
+    for (std::size_t at = 0; at < chunk_length; ++at) {
+        const unsigned char byte = data[at];
+        const std::uint64_t bit = std::uint64_t{1} << at;
+        bits.line_feed |= byte == line_feed ? bit : 0;
+        bits.significant |= is_significant(byte) ? bit : 0;
+        bits.start_candidate |= begins_with_prefix(data + at, prefixes.start) ? bit : 0;
+        bits.end_candidate |= begins_with_prefix(data + at, prefixes.end) ? bit : 0;
+        bits.nul |= byte == 0 ? bit : 0;
+        bits.cr_or_eot |= (byte == carriage_return || byte == end_of_text) ? bit : 0;
+    }
+    return bits;
+}
+
+// With signed bytes, b + 0x5F lies below -34 exactly for 0x21 <= b <= 0x7E, and b + 0x50 below
+// -118 exactly for the digits.
+constexpr char printable_shift = 0x5F;
+constexpr char printable_limit = -34;
+constexpr char digit_shift = 0x50;
+constexpr char digit_limit = -118;
+
+// The delimiter prefixes in every lane, made once for all the chunks of a text.
+template <typename Ops>
+struct PrefixVectors {
+    typename Ops::Vector first;
+    typename Ops::Vector second;
+    // All ones when the delimiter has no second byte.
+    typename Ops::Vector any_second;
+
+    explicit PrefixVectors(const DelimiterPrefix& prefix)
+        : first(Ops::splat(static_cast<char>(prefix.first))),
+          second(Ops::splat(static_cast<char>(prefix.second))),
+          any_second(Ops::splat(prefix.any_second ? -1 : 0)) {}
+
+    // All ones in the lanes of `here` where the prefix stands; `next` is `here` one byte on.
+    typename Ops::Vector found(typename Ops::Vector here, typename Ops::Vector next) const {
+        return Ops::both(Ops::equal(here, first),
+                         Ops::either(Ops::equal(next, second), any_second));
+    }
+};
+
+// Scans chunks with `Ops`; the delimiter prefixes are put in vectors once for a whole text.
+template <typename Ops>
+struct ChunkScanner {
+    PrefixVectors<Ops> start;
+    PrefixVectors<Ops> end;
+    DelimiterPrefixes prefixes;
+
+    explicit ChunkScanner(const DelimiterPrefixes& prefixes)
+        : start(prefixes.start), end(prefixes.end), prefixes(prefixes) {}
+
+    // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable.
+    ChunkBits scan(const unsigned char* data) const {
+        using Vector = typename Ops::Vector;
+        ChunkBits bits;
+        std::uint64_t nul_cr_or_eot = 0;
+        for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
+            const Vector here = Ops::load(data + part);
+            const Vector next = Ops::load(data + part + 1);
+            const Vector printable = Ops::less_signed(Ops::add(here, Ops::splat(printable_shift)),
+                                                      Ops::splat(printable_limit));
+            const Vector digit =
+                Ops::less_signed(Ops::add(here, Ops::splat(digit_shift)), Ops::splat(digit_limit));
+            const Vector nul_cr_or_eot_lanes = Ops::either(
+                Ops::equal(here, Ops::splat(0)),
+                Ops::either(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))),
+                            Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))));
+            bits.line_feed |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
+                              << part;
+            bits.significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
+            bits.start_candidate |= Ops::lanes(start.found(here, next)) << part;
+            bits.end_candidate |= Ops::lanes(end.found(here, next)) << part;
+            nul_cr_or_eot |= Ops::lanes(nul_cr_or_eot_lanes) << part;
+        }
+        // NUL, carriage return and Ctrl-Z are rare: a chunk that holds one is scanned again a
+        // byte at a time.
+        return nul_cr_or_eot == 0 ? bits : scan_chunk_byte_by_byte(data, prefixes);
+    }
+};
+
+// The masks of the stretch at the start of `text`, `size` bytes long, chunk by chunk. Chunks that
+// the text does not reach past are scanned from a copy, so that no byte beyond the text is read.
+template <typename Ops>
+void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner<Ops>& scanner,
+                 StretchMasks& masks) {
+    const std::size_t limit = std::min(size, stretch_length);
+    masks.length = 0;
+    masks.has_nul = false;
+    masks.stopped_at_cr_or_eot = false;
+    std::size_t chunk = 0;
+    for (; chunk * chunk_length + chunk_reach <= size && (chunk + 1) * chunk_length <= limit;
+         ++chunk) {
+        if (!store_chunk(masks, chunk, scanner.scan(text + chunk * chunk_length), chunk_length)) {
+            return;
+        }
+    }
+    for (; chunk * chunk_length < limit; ++chunk) {
+        unsigned char padded[chunk_reach + chunk_length] = {};
+        const std::size_t offset = chunk * chunk_length;
+        std::memcpy(padded, text + offset, std::min(size - offset, chunk_reach));
+        if (!store_chunk(masks, chunk, scanner.scan(padded),
+                         std::min(limit - offset, chunk_length))) {
+            return;
+        }
+    }
+}
+
+// ---- Counting whole pieces where they lie ----
+
+// The position of the first bit set in `mask` from `from` up to `to`, or `to` when there is none.
+inline std::size_t first_bit(const std::uint64_t* mask, std::size_t from, std::size_t to) {
+    if (from >= to) {
+        return to;
+    }
+    std::size_t chunk = from / chunk_length;
+    const std::size_t last_chunk = (to - 1) / chunk_length;
+    std::uint64_t bits = mask[chunk] & (~std::uint64_t{0} << (from % chunk_length));
+    while (bits == 0) {
+        if (chunk == last_chunk) {
+            return to;
+        }
+        bits = mask[++chunk];
+    }
+    const std::size_t found =
+        chunk * chunk_length + static_cast<std::size_t>(std::countr_zero(bits));
+    return std::min(found, to);
+}
+
+// Where `delimiter` first occurs whole in text[from, to), or `to` when it does not. The bits of
+// `candidates` mark where its prefix stands, so only the rest of a longer one is compared.
+inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candidates,
+                                  const std::string& delimiter, std::size_t from, std::size_t to) {
+    const std::size_t length = delimiter.size();
+    if (to - from < length) {
+        return to;
+    }
+    const std::size_t candidates_end = to - length + 1;
+    for (std::size_t at = from;; ++at) {
+        at = first_bit(candidates, at, candidates_end);
+        if (at == candidates_end) {
+            return to;
+        }
+        if (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
+            return at;
+        }
+    }
+}
+
+// The counting rules of `classify_line`, worked out from the masks for text[from, to), the text of
+// one piece. A position equal to `to` means none.
+inline void classify_from_masks(const unsigned char* text, const StretchMasks& masks,
+                                std::size_t from, std::size_t to, const Delimiters& delimiters,
+                                bool& in_comment, FileCounts& counts) {
+    const std::size_t first = first_bit(masks.significant, from, to);
+    if (first == to) {
+        ++counts.blank;
+        return;
+    }
+    if (delimiters.start.empty()) {
+        ++counts.code;
+        return;
+    }
+    const bool has_end = !delimiters.end.empty();
+    if (in_comment) {
+        ++counts.comment;
+        in_comment =
+            !has_end || find_delimiter(text, masks.end_candidate, delimiters.end, first, to) == to;
+        return;
+    }
+    const std::size_t start_at =
+        find_delimiter(text, masks.start_candidate, delimiters.start, first, to);
+    if (start_at == to) {
+        ++counts.code;
+        return;
+    }
+    const std::size_t end_at =
+        has_end ? find_delimiter(text, masks.end_candidate, delimiters.end, first, to) : to;
+    const bool end_found = end_at != to;
+    if (start_at == first) {
+        ++counts.comment;
+        in_comment = has_end && (!end_found || end_at == start_at);
+    } else {
+        ++counts.code;
+        ++counts.commented;
+        in_comment = has_end && (!end_found || end_at < start_at);
+    }
+}
+
+// Counts the piece that begins at `from` and ends within the stretch; the end of its text is found
+// from the masks. Gives where the next piece begins, or `from` when the piece is not whole within
+// the stretch.
+struct PieceEnd {
+    std::size_t next;
+    bool whole;
+    bool ends_line;
+};
+
+inline PieceEnd count_one_piece(const unsigned char* text, const StretchMasks& masks,
+                                std::size_t from, const Delimiters& delimiters, bool& in_comment,
+                                FileCounts& counts) {
+    const std::size_t window_end = std::min(from + max_piece_length, masks.length);
+    const std::size_t feed = first_bit(masks.line_feed, from, window_end);
+    std::size_t piece_end = from + max_piece_length;
+    std::size_t text_end = piece_end;
+    if (feed < window_end) {
+        piece_end = feed + 1;
+        text_end = feed;
+    } else if (piece_end > masks.length) {
+        return {from, false, false};
+    }
+    if (masks.has_nul) {
+        text_end = first_bit(masks.nul, from, text_end);
+    }
+    classify_from_masks(text, masks, from, text_end, delimiters, in_comment, counts);
+    return {piece_end, true, feed < window_end};
+}
+
+// Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
+// feed is). `carry` says that the line open before bit 0 holds one already; it is set to whether
+// the line left open after the last line feed does. One addition carries a bit of `marks` up
+// through the run of non-feed bits to the feed that ends its line.
+inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
+    const std::uint64_t gaps = ~feeds;
+    const std::uint64_t sum = gaps + marks;
+    const std::uint64_t with_carry = sum + (carry ? 1 : 0);
+    carry = sum < gaps || with_carry < sum;
+    return with_carry & feeds;
+}
+
+// Counts the whole pieces of a stretch whose first byte begins a piece. Gives where the first
+// piece that is not whole within the stretch begins.
+//
+// Most lines need no search: a line with no byte that may begin the delimiter that matters (the
+// start outside a comment, the end inside one) and no NUL is blank, or else code outside a comment
+// and comment inside one, and it leaves `in_comment` as it is. Such lines are counted a chunk at a
+// time from the masks; only the others are looked at one by one.
+template <typename Ops>
+std::size_t count_stretch(const unsigned char* text, const StretchMasks& masks,
+                          const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
+    const bool counts_comments = !delimiters.start.empty();
+    const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
+    std::size_t line_start = 0;
+    // What the line open at the start of `chunk` holds before it, when it began in an earlier one.
+    bool open_significant = false;
+    bool open_needs_search = false;
+    std::size_t chunk = 0;
+    while (chunk < chunks) {
+        const std::size_t chunk_start = chunk * chunk_length;
+        const bool line_begins_here = line_start >= chunk_start;
+        const std::uint64_t from =
+            line_begins_here ? ~std::uint64_t{0} << (line_start - chunk_start) : ~std::uint64_t{0};
+        const std::uint64_t feeds = masks.line_feed[chunk] & from;
+        const std::size_t reach =
+            chunk_start +
+            (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
+        if (reach - line_start >= max_piece_length) {
+            // A line too long for one piece: its pieces are counted one by one.
+            PieceEnd piece;
+            do {
+                piece = count_one_piece(text, masks, line_start, delimiters, in_comment, counts);
+                if (!piece.whole) {
+                    return line_start;
+                }
+                line_start = piece.next;
+            } while (!piece.ends_line);
+            chunk = line_start / chunk_length;
+            open_significant = false;
+            open_needs_search = false;
+            continue;
+        }
+        const std::uint64_t* candidates = !counts_comments ? nullptr
+                                          : in_comment     ? masks.end_candidate
+                                                           : masks.start_candidate;
+        const std::uint64_t search_marks =
+            ((candidates != nullptr ? candidates[chunk] : 0) | masks.nul[chunk]) & from & ~feeds;
+        bool needs_search = !line_begins_here && open_needs_search;
+        const std::uint64_t searched = feeds_of_lines_holding(feeds, search_marks, needs_search);
+        bool significant = !line_begins_here && open_significant;
+        const std::uint64_t non_blank =
+            feeds_of_lines_holding(feeds, masks.significant[chunk] & from, significant);
+        // The lines before the first one that needs a search, or all of them.
+        const std::uint64_t plain =
+            searched == 0 ? feeds : feeds & ((searched & (0 - searched)) - 1);
+        const std::uint64_t plain_lines = Ops::count_bits(plain);
+        const std::uint64_t non_blank_lines = Ops::count_bits(non_blank & plain);
+        counts.blank += plain_lines - non_blank_lines;
+        (in_comment ? counts.comment : counts.code) += non_blank_lines;
+        if (plain != 0) {
+            line_start =
+                chunk_start + chunk_length - static_cast<std::size_t>(std::countl_zero(plain));
+        }
+        if (searched == 0) {
+            open_significant = significant;
+            open_needs_search = needs_search;
+            ++chunk;
+            continue;
+        }
+        const std::size_t feed = chunk_start + static_cast<std::size_t>(std::countr_zero(searched));
+        std::size_t text_end = feed;
+        if (masks.has_nul) {
+            text_end = first_bit(masks.nul, line_start, text_end);
+        }
+        classify_from_masks(text, masks, line_start, text_end, delimiters, in_comment, counts);
+        line_start = feed + 1;
+        chunk = line_start / chunk_length;
+        open_significant = false;
+        open_needs_search = false;
+    }
+    return line_start;
+}
+
+// Counts the whole pieces of `text` in place, stretch by stretch, as an `InPlaceCounter` does.
+template <typename Ops>
+InPlaceCount count_in_place(const unsigned char* text, std::size_t size,
+                            const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
+    const DelimiterPrefixes prefixes{prefix_of(delimiters.start), prefix_of(delimiters.end)};
+    const ChunkScanner<Ops> scanner(prefixes);
+    // Copies that the compiler can keep in registers.
+    FileCounts counted = counts;
+    bool in_comment_here = in_comment;
+    StretchMasks masks;
+    std::size_t used = 0;
+    bool stopped = false;
+    while (used < size) {
+        const std::size_t left = size - used;
+        build_masks(text + used, left, scanner, masks);
+        used += count_stretch<Ops>(text + used, masks, delimiters, in_comment_here, counted);
+        if (masks.stopped_at_cr_or_eot) {
+            stopped = true;
+            break;
+        }
+        if (masks.length == left) {
+            break;
+        }
+    }
+    counts = counted;
+    in_comment = in_comment_here;
+    return {used, stopped};
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+# --help as the only argument prints the usage, in CR LF like every line of the table, and
+# nothing is asked or counted.
+args=(--help)
+stdin=$'/*\n*/\n*.c\n'
