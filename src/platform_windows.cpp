@@ -44,17 +44,21 @@ constexpr std::wstring_view device_prefix = L"\\\\.\\";
 constexpr std::wstring_view share_prefix = L"\\\\";
 constexpr std::wstring_view verbatim_share_prefix = L"\\\\?\\UNC\\";
 
+// Kept from call to call, so that a walk through many directories soon allocates for none.
+std::wstring typed_units;
+std::wstring absolute;
+
 // `directory` as typed, made absolute, in the form that no length limit applies to and that the
 // system takes exactly as written: \\?\ before a path on a drive, \\?\UNC\ before a share. The
 // system reads the typed directory here by its usual rules (either separator, "." and "..", the
 // current directory of each drive); the names below it keep their trailing dots and blanks.
 bool long_path_form(std::string_view directory, std::wstring& form) {
-    std::wstring typed;
-    append_utf16(directory.empty() ? std::string_view(".") : directory, typed);
-    std::wstring absolute(MAX_PATH, L'\0');
+    typed_units.clear();
+    append_utf16(directory.empty() ? std::string_view(".") : directory, typed_units);
+    absolute.resize(std::max<std::size_t>(absolute.capacity(), MAX_PATH));
     for (;;) {
-        const DWORD length = ::GetFullPathNameW(typed.c_str(), static_cast<DWORD>(absolute.size()),
-                                                absolute.data(), nullptr);
+        const DWORD length = ::GetFullPathNameW(
+            typed_units.c_str(), static_cast<DWORD>(absolute.size()), absolute.data(), nullptr);
         if (length == 0) {
             return false;
         }
