@@ -109,8 +109,9 @@ std::size_t expected_last_part_at(const std::string& pattern, const PatternParts
     return at + 2;
 }
 
-// A walk's start and parts: the directory taken apart at every separator after the drive, and
-// cut before the first part with a wildcard; none when no part has one.
+// A walk's start and parts: the directory taken apart at every separator after the drive, or
+// after a \\?\ that begins it, and cut before the first part with a wildcard; none when no part
+// has one.
 struct ExpectedTree {
     std::string start_directory;
     std::string shown_directory;
@@ -123,7 +124,10 @@ std::optional<ExpectedTree> expected_tree(const std::string& directory, bool nam
     while (blanks < directory.size() && directory[blanks] == ' ') {
         ++blanks;
     }
-    const std::size_t parts_from = names_a_drive ? std::min(blanks + 2, directory.size()) : 0;
+    std::size_t parts_from = names_a_drive ? std::min(blanks + 2, directory.size()) : 0;
+    if (directory.rfind("\\\\?\\", 0) == 0) {
+        parts_from = 4;
+    }
     std::vector<std::size_t> part_starts;
     std::vector<std::string> parts;
     std::string part;

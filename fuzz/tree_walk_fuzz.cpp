@@ -143,7 +143,7 @@ std::optional<FoundFile> give_next() {
     }
     const std::string& name = search_names[search_next++];
     found_path = search_directory + name;
-    return FoundFile{name, found_path};
+    return FoundFile{name, found_path, found_path};
 }
 
 // What the matcher works out: every path that the pattern names, and the label of each.

@@ -128,5 +128,5 @@ std::optional<Match> next_match(std::string_view pattern) {
         }
     }
     build_full_name(search_parts.drive, found->shown_directory, found->file.name, full_name_buffer);
-    return Match{full_name_buffer, found->file.path};
+    return Match{full_name_buffer, found->file.path, found->file.system_path};
 }

@@ -40,8 +40,11 @@ void build_full_name(std::string_view drive, std::string_view directory,
 struct Match {
     // Upper-cased, for the report; valid until the next call of `next_match`.
     std::string_view full_name;
-    // The file that was found, to be opened; valid as long as `full_name`.
+    // The file that was found, as the user would name it (see FoundFile); valid as long as
+    // `full_name`.
     std::string_view path;
+    // What to open it by (see FoundFile); valid as long as `full_name`.
+    std::string_view system_path;
 };
 
 // The next file that `pattern` matches, or none. The call that finds no search under way starts

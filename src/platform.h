@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
-// One file found by the directory search. Both views stay valid until the next search call.
+// One file found by the directory search. The views stay valid until the next search call.
 struct FoundFile {
     // The entry's name as the search reports it.
     std::string_view name;
-    // The path to open it by.
+    // The directory as typed and the entry's name: the file as the user would name it.
     std::string_view path;
+    // What to open it by: a plain value, good on any thread and after the search has moved on.
+    // On POSIX `path` itself; on Windows the absolute \\?\ form of the directory and the entry's
+    // name exactly as the search gave it, so that no rule of the system reads it differently.
+    std::string_view system_path;
 };
 
 // A pattern as the name expansion split it for the directory search: `directory` followed by
@@ -52,7 +56,8 @@ struct FileHandle {
     std::intptr_t value;
 };
 
-// Opens an ordinary file for reading, or gives none.
+// Opens an ordinary file for reading, or gives none. `path` is a `system_path` of the search, or
+// any path the system takes.
 std::optional<FileHandle> open_file(std::string_view path);
 
 // Reads up to `capacity` bytes: the number read, 0 at the end of the file, below 0 on an error.
@@ -63,6 +68,15 @@ void close_file(FileHandle file);
 // Readies standard input, output and error to carry bytes unchanged, and makes a write to a
 // closed pipe fail instead of ending the program.
 void prepare_standard_streams();
+
+// Reads what standard input holds next: the number of bytes read, 0 at the end of the input,
+// below 0 on an error. What is typed at a Windows console arrives as UTF-8.
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity);
+
+// Writes all of `bytes` to standard output, or standard error; false when that fails. On a
+// Windows console the UTF-8 text is shown as its characters.
+bool write_standard_output(std::string_view bytes);
+bool write_standard_error(std::string_view bytes);
 
 // True when standard output goes to a terminal, where rows should appear as they are counted.
 bool standard_output_is_terminal();

@@ -110,7 +110,7 @@ std::optional<FoundFile> next_listed_file() {
         const std::string_view name = entry_names.data() + entry.offset;
         found_path.assign(directory_prefix).append(name);
         if (!entry.needs_stat || is_regular_file(found_path.c_str())) {
-            return FoundFile{name, found_path};
+            return FoundFile{name, found_path, found_path};
         }
     }
     end_search();
@@ -135,7 +135,7 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
             return std::nullopt;
         }
         exact_name.assign(last_part);
-        return FoundFile{exact_name, found_path};
+        return FoundFile{exact_name, found_path, found_path};
     }
     if (!list_directory(last_part)) {
         end_search();
@@ -264,6 +264,41 @@ void close_file(FileHandle file) {
 
 void prepare_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, capacity);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+namespace {
+
+bool write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_standard_output(std::string_view bytes) {
+    return write_all(STDOUT_FILENO, bytes);
+}
+
+bool write_standard_error(std::string_view bytes) {
+    return write_all(STDERR_FILENO, bytes);
 }
 
 bool standard_output_is_terminal() {

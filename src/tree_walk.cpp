@@ -7,6 +7,9 @@
 namespace {
 
 constexpr std::string_view separators = "\\/";
+// A path that begins so is taken by Windows as it stands, with no limit to its length: the '?'
+// is part of that form, not a wildcard.
+constexpr std::string_view verbatim_path_prefix = "\\\\?\\";
 // What the listing for a "**" asks for: every directory a wildcard may enter.
 constexpr std::string_view every_name = "*";
 
@@ -140,6 +143,9 @@ bool split_tree_pattern(const SearchPattern& search, TreePattern& tree) {
         shown_at = parts_at;
     }
     std::size_t part_at = parts_at;
+    if (directory.starts_with(verbatim_path_prefix)) {
+        part_at = verbatim_path_prefix.size();
+    }
     for (;;) {
         const std::size_t part_end = directory.find_first_of(separators, part_at);
         if (part_end == std::string_view::npos) {

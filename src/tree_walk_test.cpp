@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         no_walk("src/**"), no_walk("src/"), no_walk(""),
         // The drive is no directory part, even when its letter is a wildcard.
         no_walk("?:x/y.c"), no_walk("*:x.c"),
+        // Nor is the '?' of a path in the \\?\ form, which Windows takes as it stands.
+        no_walk("\\\\?\\C:\\src\\*.c"), no_walk("\\\\?\\UNC\\server\\share\\*.c"),
         // The walk starts where the first directory part with a wildcard begins.
         TreeSplitCase{"*/main.c", "", "", Parts{"*"}, '/'},
         TreeSplitCase{"src/*/main.c", "src/", "src/", Parts{"*"}, '/'},
@@ -91,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A drive starts the walk and is not shown with the directories.
         TreeSplitCase{"c:*\\x.c", "c:", "", Parts{"*"}, '\\'},
         TreeSplitCase{"c:\\src\\**\\*.c", "c:\\src\\", "\\src\\", Parts{"**"}, '\\'},
-        TreeSplitCase{"  d:src/?/x", "  d:src/", "src/", Parts{"?"}, '/'}));
+        TreeSplitCase{"  d:src/?/x", "  d:src/", "src/", Parts{"?"}, '/'},
+        TreeSplitCase{"\\\\?\\C:\\src\\**\\*.c", "\\\\?\\C:\\src\\", "\\\\?\\C:\\src\\",
+                      Parts{"**"}, '\\'}));
 
 TEST(IsAnyDepth, OnlyTwoStarsAlone) {
     EXPECT_TRUE(is_any_depth("**"));
