@@ -255,13 +255,13 @@ def main():
                   f"{tenth_allocations} / {all_allocations}", "", "", "none per file")
         table.add(f"heap allocations: {few_files} vs {many_files} files by '*.c'",
                   f"{few_allocations} / {many_allocations}", "", "", "none per file")
-        # The C library's opendir allocates its buffer, and a walk opens each directory twice:
-        # for its files and for its subdirectories.
+        # The C library's opendir allocates its buffer, and a walk opens each directory once, for
+        # its files and its subdirectories together.
         tree_allocations = measure.allocations(corpus, [*under_valgrind, tree_pattern])
         directories = sum(1 for _ in os.walk(tree))
         table.add(f"heap allocations: {tree_count} headers by '{tree_pattern}',"
                   f" {directories} directories", str(tree_allocations), "", "",
-                  "none per file, two per directory")
+                  "none per file, one per directory")
     else:
         print("valgrind is not installed: heap allocations not counted")
 

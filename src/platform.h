@@ -45,7 +45,9 @@ std::optional<FoundFile> find_next();
 // directories a wildcard may enter are given, so that a walk stays inside its tree and cannot
 // loop: never "." or "..", a symbolic link, a junction or another reparse point; on POSIX no
 // name that begins with '.' unless the part does, on Windows no hidden or system directory. False,
-// with nothing appended, when the directory cannot be read. Leaves a file search alone.
+// with nothing appended, when the directory cannot be read. Leaves a file search alone. The
+// listings that follow a file search of the same directory, or another listing of it, may be
+// answered from the same read of the directory (so a walk reads each directory once).
 bool list_subdirectories(const SearchPattern& pattern, std::string& names);
 
 // The order of the directories of a walk, below 0, 0 or above 0 as for strcmp: byte by byte on

@@ -1,6 +1,8 @@
 // The platform layer on POSIX systems. There is no directory search that knows wildcards, so the
 // search lists the pattern's directory once, keeps the matching names sorted, and checks each
-// name's file type only when it is about to be given.
+// name's file type only when it is about to be given. The same read keeps the directory's
+// subdirectories, so that a walk, which asks for a directory's files and then for its
+// subdirectories (by one part or several), reads each directory once.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "platform_testing.h"
 #include "wildcard.h"
 
 namespace {
@@ -33,6 +36,27 @@ std::string found_path;
 std::string exact_name;
 // Paths are handed to the system with a terminating NUL.
 std::string path_buffer;
+
+// The subdirectories of the one directory read last, hidden ones included: the listings of that
+// directory that follow, whatever their parts, are answered from this read. Every file search
+// drops them (and keeps its own directory's when it reads one), so that no listing is answered
+// from a read older than the last file search.
+enum class Kind : unsigned char { directory, unknown, not_directory };
+struct Subdirectory {
+    std::size_t offset;
+    std::size_t size;
+    // Unknown: the file system did not say, and only a look at the entry itself (not what a link
+    // leads to) tells.
+    Kind kind;
+};
+bool kept = false;
+// The directory as the system was given it, with '\' turned into '/'.
+std::string kept_directory;
+// False when it could not be read: a listing of it then fails without trying again.
+bool kept_readable = false;
+std::string kept_names;
+std::vector<Subdirectory> kept_subdirectories;
+std::size_t reads = 0;
 
 const char* terminated(std::string_view path) {
     path_buffer.assign(path);
@@ -67,16 +91,46 @@ bool system_directory(const SearchPattern& pattern, std::string& directory) {
     return true;
 }
 
-DIR* open_directory(const std::string& directory) {
-    return ::opendir(directory.empty() ? "." : directory.c_str());
+// Opens `directory` to read it, and from now on keeps its subdirectories in place of the ones
+// kept before; none when it cannot be read, which is kept too.
+DIR* start_reading(const std::string& directory) {
+    ++reads;
+    kept = true;
+    kept_directory.assign(directory);
+    kept_names.clear();
+    kept_subdirectories.clear();
+    DIR* opened = ::opendir(directory.empty() ? "." : directory.c_str());
+    kept_readable = opened != nullptr;
+    return opened;
+}
+
+// Keeps `entry` when it is, or may be, a directory that a wildcard may enter: never "." or "..",
+// and never a symbolic link, which the listing does not follow.
+void keep_if_subdirectory(const dirent& entry) {
+    const std::string_view name = entry.d_name;
+    if (name == "." || name == "..") {
+        return;
+    }
+    Kind kind = Kind::unknown;
+#ifdef DT_DIR
+    if (entry.d_type == DT_DIR) {
+        kind = Kind::directory;
+    } else if (entry.d_type != DT_UNKNOWN) {
+        return;
+    }
+#endif
+    kept_subdirectories.push_back({kept_names.size(), name.size(), kind});
+    kept_names.append(name);
+    kept_names.push_back('\0');
 }
 
 bool list_directory(std::string_view wildcard_part) {
-    DIR* directory = open_directory(directory_prefix);
+    DIR* directory = start_reading(directory_prefix);
     if (directory == nullptr) {
         return false;
     }
     while (const dirent* entry = ::readdir(directory)) {
+        keep_if_subdirectory(*entry);
         const std::string_view name = entry->d_name;
         if (!is_listed(name, wildcard_part)) {
             continue;
@@ -121,6 +175,7 @@ std::optional<FoundFile> next_listed_file() {
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
+    kept = false;
     if (!system_directory(pattern, directory_prefix)) {
         return std::nullopt;
     }
@@ -148,6 +203,10 @@ std::optional<FoundFile> find_next() {
     return next_listed_file();
 }
 
+std::size_t directory_reads() {
+    return reads;
+}
+
 namespace {
 
 // The subdirectory listing's own buffers, so that it leaves a file search under way alone.
@@ -155,7 +214,7 @@ std::string listed_directory;
 std::string listed_path;
 
 bool is_directory_itself(std::string_view name) {
-    listed_path.assign(listed_directory);
+    listed_path.assign(kept_directory);
     if (!listed_path.empty() && listed_path.back() != '/') {
         listed_path.push_back('/');
     }
@@ -164,38 +223,46 @@ bool is_directory_itself(std::string_view name) {
     return ::lstat(listed_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-}  // namespace
-
-bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
-    if (pattern.last_part.empty() || !system_directory(pattern, listed_directory)) {
-        return false;
+// The subdirectories of `listed_directory` are kept: read now, unless they are already.
+bool keep_listed_directory() {
+    if (kept && kept_directory == listed_directory) {
+        return kept_readable;
     }
-    DIR* directory = open_directory(listed_directory);
+    DIR* directory = start_reading(listed_directory);
     if (directory == nullptr) {
         return false;
     }
-    const std::string_view part = pattern.last_part;
     while (const dirent* entry = ::readdir(directory)) {
-        const std::string_view name = entry->d_name;
-        if (!is_listed(name, part) || !wildcard_match(part, name)) {
+        keep_if_subdirectory(*entry);
+    }
+    ::closedir(directory);
+    return true;
+}
+
+}  // namespace
+
+bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+    if (pattern.last_part.empty() || !system_directory(pattern, listed_directory) ||
+        !keep_listed_directory()) {
+        return false;
+    }
+    const std::string_view part = pattern.last_part;
+    for (Subdirectory& subdirectory : kept_subdirectories) {
+        const std::string_view name(kept_names.data() + subdirectory.offset, subdirectory.size);
+        if (subdirectory.kind == Kind::not_directory || !is_listed(name, part) ||
+            !wildcard_match(part, name)) {
             continue;
         }
-        // The entry's type is known without a look at the entry itself, except on file systems
-        // that do not say; a symbolic link is never entered, so it is not followed to find out.
-#ifdef DT_DIR
-        if (entry->d_type != DT_DIR &&
-            (entry->d_type != DT_UNKNOWN || !is_directory_itself(name))) {
-            continue;
+        // Looked at once, however many listings ask; a link is not followed to find out.
+        if (subdirectory.kind == Kind::unknown) {
+            subdirectory.kind = is_directory_itself(name) ? Kind::directory : Kind::not_directory;
+            if (subdirectory.kind == Kind::not_directory) {
+                continue;
+            }
         }
-#else
-        if (!is_directory_itself(name)) {
-            continue;
-        }
-#endif
         names.append(name);
         names.push_back('\0');
     }
-    ::closedir(directory);
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform_testing.h"
+
 using namespace std::string_literals;
 
 namespace {
@@ -114,6 +116,61 @@ TEST_F(ListSubdirectories, LeavesAFileSearchUnderWay) {
     EXPECT_EQ(found->name, "file.c");
     EXPECT_EQ(found->path, directory_ + "file.c");
     EXPECT_FALSE(find_next().has_value());
+}
+
+TEST_F(ListSubdirectories, OneReadServesTheFileSearchAndEveryListingAfterIt) {
+    const std::size_t reads = directory_reads();
+    const std::optional<FoundFile> found = find_first(SearchPattern{directory_, "*.c", false});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->name, "file.c");
+    EXPECT_FALSE(find_next().has_value());
+    // The rules hold as for a listing of its own: the hidden names the file search passed over
+    // are there for a part that begins with '.', links and files are not.
+    EXPECT_EQ(listed(directory_, "*"), (Names{"Lib", "a.c", "lib2", "src", "with blank"}));
+    EXPECT_EQ(listed(directory_, ".*"), (Names{".config", ".git"}));
+    EXPECT_EQ(listed(directory_, "l*"), (Names{"Lib", "lib2"}));
+    EXPECT_EQ(listed(directory_, "nothing*"), Names{});
+    EXPECT_EQ(directory_reads() - reads, 1u);
+    // Without a file search first, the first listing reads.
+    EXPECT_EQ(listed(directory_ + "src/", "*"), Names{});
+    EXPECT_EQ(listed(directory_ + "src/", ".*"), Names{});
+    EXPECT_EQ(directory_reads() - reads, 2u);
+}
+
+TEST_F(ListSubdirectories, ReadsAgainAfterAFileSearchOrAnotherDirectory) {
+    // Each step reads the directory once more, and sees what was made since.
+    const std::size_t reads = directory_reads();
+    EXPECT_EQ(listed(directory_, "n*"), Names{});
+    fs::create_directory(directory_ + "new1");
+    EXPECT_EQ(listed(directory_ + "src/", "*"), Names{});
+    EXPECT_EQ(listed(directory_, "n*"), (Names{"new1"}));
+    EXPECT_EQ(directory_reads() - reads, 3u);
+    // A plain name is looked up without a read; the listing after it reads.
+    fs::create_directory(directory_ + "new2");
+    EXPECT_TRUE(find_first(SearchPattern{directory_, "file", false}).has_value());
+    EXPECT_EQ(directory_reads() - reads, 3u);
+    EXPECT_EQ(listed(directory_, "n*"), (Names{"new1", "new2"}));
+    EXPECT_EQ(directory_reads() - reads, 4u);
+    // So does any other file search, here one of another directory that finds nothing.
+    fs::create_directory(directory_ + "new3");
+    EXPECT_FALSE(find_first(SearchPattern{directory_ + "src/", "*", false}).has_value());
+    EXPECT_EQ(listed(directory_, "n*"), (Names{"new1", "new2", "new3"}));
+    EXPECT_EQ(directory_reads() - reads, 6u);
+}
+
+TEST_F(ListSubdirectories, ADirectoryThatCannotBeReadIsTriedOnce) {
+    std::vector<std::string> unreadable = {directory_ + "missing/", directory_ + "file/"};
+    if (::geteuid() != 0) {
+        ::chmod((directory_ + "src").c_str(), 0);
+        unreadable.push_back(directory_ + "src/");
+    }
+    for (const std::string& directory : unreadable) {
+        const std::size_t reads = directory_reads();
+        EXPECT_FALSE(find_first(SearchPattern{directory, "*", false}).has_value());
+        EXPECT_EQ(listed(directory, "*"), std::nullopt);
+        EXPECT_EQ(listed(directory, ".*"), std::nullopt);
+        EXPECT_EQ(directory_reads() - reads, 1u) << directory;
+    }
 }
 
 TEST(CompareDirectoryNames, IsByteOrder) {

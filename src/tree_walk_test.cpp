@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "name_expansion.h"
+#include "platform_testing.h"
 #include "test_support.h"
 
 namespace {
@@ -232,6 +233,35 @@ TEST_F(Walk, PassesOverADirectoryItCannotRead) {
     fs::permissions(root_ + "src/net", fs::perms::none);
     EXPECT_EQ(walk("**/*.c"),
               (Files{"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c", "src/with blank/w.c"}));
+}
+
+TEST_F(Walk, ReadsEachDirectoryItGoesIntoOnce) {
+    struct Reads {
+        std::string pattern;
+        std::size_t directories;
+    };
+    // Each directory is read once for its files and for every part that lists its
+    // subdirectories; a directory whose only part left is a plain file name is not read.
+    for (const Reads& reads : {
+             // The scratch directory, lib1, lib2, src, src/b, src/b/b, src/net, src/net/b and
+             // src/with blank.
+             Reads{"**/*.c", 9},
+             // The same but the first three, each with two listings ("*" and "b*", or ".*"),
+             // and for ".*" src/.git too.
+             Reads{"src/**/b*/*.c", 6},
+             Reads{"src/**/.*/*.c", 7},
+             // The scratch directory, lib1, lib2 and src; not the three below src.
+             Reads{"*/*/tcp.c", 4},
+             // src, then src/.git for its files.
+             Reads{"src/.*/*.c", 2},
+             // src, then src/b/b and src/net/b for their files, and src/with blank/b, which is
+             // not there: src/b and src/net are gone through by the name "b" without a read.
+             Reads{"src/*/b/*.c", 4},
+         }) {
+        const std::size_t before = directory_reads();
+        walk(reads.pattern);
+        EXPECT_EQ(directory_reads() - before, reads.directories) << reads.pattern;
+    }
 }
 
 TEST_F(Walk, ANewWalkDropsTheOneUnderWay) {
