@@ -162,6 +162,8 @@ def parse_arguments():
     parser.add_argument("--few-files", required=True, type=int)
     parser.add_argument("--many-files", required=True, type=int)
     parser.add_argument("--pattern-files", required=True, type=int)
+    parser.add_argument("--tree", required=True, type=Path,
+                        help="the tree to count by '**/*.h'; its headers are in tree.list0")
     parser.add_argument("--tiny", action="store_true", help="judge no bound")
     return parser.parse_args()
 
@@ -210,13 +212,31 @@ def main():
     table.add_timed(f"{many_files} vs {few_files} files, one pattern '*.c'", many_pattern,
                     f"{few_files}:", few_pattern, Bound("about 10", 11))
 
+    tree = settings.tree
+    tree_pattern = f"{tree}/**/*.h"
+    tree_list = corpus / "tree.list0"
+    tree_count = tree_list.read_bytes().count(b"\0")
+    print(f"Timing the tree {tree_pattern} ({tree_count} headers) ...")
+    # As counted by a tree of other tools: find hands the names to wc -l in as many runs as the
+    # command line needs.
+    find_wc = ["sh", "-c", 'find "$0" -name "*.h" -print0 | xargs -0 wc -l', str(tree)]
+    walk_time, by_name_time, find_wc_time = measure.medians(
+        corpus, [quesk, *comments, tree_pattern],
+        [*all_names, str(tree_list), quesk, *comments], find_wc)
+    table.add_timed(f"tree '{tree_pattern}', {tree_count} headers", walk_time,
+                    "the same by name", by_name_time, Bound("<= 1.0", 1.0))
+    table.add_timed(f"tree '{tree_pattern}', against find and xargs", walk_time,
+                    "find, xargs wc -l", find_wc_time)
+
     print("Measuring peak memory ...")
     peaks = [measure.peak_kib(corpus, [quesk, *comments, "two.c"]),
              measure.peak_kib(corpus, [quesk, *comments, "big.h"]),
-             measure.peak_kib(many, [quesk, *comments, "a*.c"])]
+             measure.peak_kib(many, [quesk, *comments, "a*.c"]),
+             measure.peak_kib(corpus, [quesk, *comments, tree_pattern])]
     spread = max(peaks) - min(peaks)
     table.add(f"peak memory: 2-line file / {big_size} file / {settings.pattern_files} files"
-              " by 'a*.c'", " / ".join(map(str, peaks)) + " KiB", "", f"spread {spread} KiB",
+              f" by 'a*.c' / {tree_count} by '{tree_pattern}'",
+              " / ".join(map(str, peaks)) + " KiB", "", f"spread {spread} KiB",
               table.judged(Bound("<= 2048 KiB", 2048), spread))
 
     if shutil.which("valgrind"):
@@ -235,6 +255,13 @@ def main():
                   f"{tenth_allocations} / {all_allocations}", "", "", "none per file")
         table.add(f"heap allocations: {few_files} vs {many_files} files by '*.c'",
                   f"{few_allocations} / {many_allocations}", "", "", "none per file")
+        # The C library's opendir allocates its buffer, and a walk opens each directory once, for
+        # its files and its subdirectories together.
+        tree_allocations = measure.allocations(corpus, [*under_valgrind, tree_pattern])
+        directories = sum(1 for _ in os.walk(tree))
+        table.add(f"heap allocations: {tree_count} headers by '{tree_pattern}',"
+                  f" {directories} directories", str(tree_allocations), "", "",
+                  "none per file, one per directory")
     else:
         print("valgrind is not installed: heap allocations not counted")
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How fast QUESK counts, next to `wc -l` on the same input, and how its memory and time grow with
 # the number of files. The corpus is built from the C headers under /usr/include, which every
-# Debian machine has; cloc on the same headers is timed as a reference point.
+# Debian machine has; cloc on the same headers is timed as a reference point. The tree of
+# /usr/include itself is counted by one pattern, '**/*.h', against the same files by name.
 #
 # Usage: bash bench/run.sh [--tiny] [--work DIR] [--quesk PATH] [--rounds N] [--runs N]
 #   --tiny      a corpus of a few megabytes and a few hundred files, one round of two runs:
@@ -76,6 +77,9 @@ if [[ $tiny == yes ]]; then
     [[ $runs_given == yes ]] || runs=2
     corpus=$work/tiny
     tiny_flag=(--tiny)
+    # A tree of a few hundred headers, where there is one.
+    tree=/usr/include/linux
+    [[ -d $tree ]] || tree=/usr/include
 else
     header_limit=
     copies=10
@@ -84,6 +88,7 @@ else
     pattern_files=20000
     corpus=$work/full
     tiny_flag=()
+    tree=/usr/include
 fi
 
 if [[ -z $quesk ]]; then
@@ -134,6 +139,10 @@ else
     touch "$corpus/done"
 fi
 
+# The headers of the tree by name: the files that '**/*.h' finds too, since neither enters a
+# symbolic link to a directory and both take a link to a file.
+find "$tree" -name '*.h' -print0 | LC_ALL=C sort -z >"$corpus/tree.list0"
+
 exec python3 "$repo/bench/measure.py" --quesk "$quesk" --corpus "$corpus" --work "$work" \
     --rounds "$rounds" --runs "$runs" --few-files "$few_files" --many-files "$many_files" \
-    --pattern-files "$pattern_files" "${tiny_flag[@]}"
+    --pattern-files "$pattern_files" --tree "$tree" "${tiny_flag[@]}"

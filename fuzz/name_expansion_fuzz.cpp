@@ -1,19 +1,24 @@
 // Taking a pattern apart and building the full name of a file found.
 //
 // Input: one byte that chooses the mode, then NUL-separated fields.
-// - Even mode: a pattern and an entry name. The pattern's parts, and what the directory search is
-//   given, are checked against a split written here, and the full name against drive, directory
-//   and entry name put together here.
+// - Even mode: a pattern and an entry name. The pattern's parts, what the directory search is
+//   given and where a walk of the tree starts with which directory parts are checked against a
+//   split written here, and the full name against drive, directory and entry name put together
+//   here.
 // - Odd mode: a drive, a directory and an entry name taken as they are, as parts that no split
 //   made (a directory need not end in a separator then), and the full name checked the same way.
 // Every string lives in storage of its own size, so that a read past its end is caught.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "name_expansion.h"
+#include "tree_walk.h"
 
 namespace {
 
@@ -104,6 +109,74 @@ std::size_t expected_last_part_at(const std::string& pattern, const PatternParts
     return at + 2;
 }
 
+// A walk's start and parts: the directory taken apart at every separator after the drive, or
+// after a \\?\ that begins it, and cut before the first part with a wildcard; none when no part
+// has one.
+struct ExpectedTree {
+    std::string start_directory;
+    std::string shown_directory;
+    std::vector<std::string> parts;
+    char separator = 0;
+};
+
+std::optional<ExpectedTree> expected_tree(const std::string& directory, bool names_a_drive) {
+    std::size_t blanks = 0;
+    while (blanks < directory.size() && directory[blanks] == ' ') {
+        ++blanks;
+    }
+    std::size_t parts_from = names_a_drive ? std::min(blanks + 2, directory.size()) : 0;
+    if (directory.rfind("\\\\?\\", 0) == 0) {
+        parts_from = 4;
+    }
+    std::vector<std::size_t> part_starts;
+    std::vector<std::string> parts;
+    std::string part;
+    for (std::size_t position = parts_from; position < directory.size(); ++position) {
+        if (!is_separator(directory[position])) {
+            part += directory[position];
+            continue;
+        }
+        part_starts.push_back(position - part.size());
+        parts.push_back(part);
+        part.clear();
+    }
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (parts[index].find_first_of("*?") == std::string::npos) {
+            continue;
+        }
+        ExpectedTree tree;
+        tree.start_directory = directory.substr(0, part_starts[index]);
+        const std::size_t shown_from = names_a_drive ? parts_from : blanks;
+        if (shown_from < tree.start_directory.size()) {
+            tree.shown_directory = tree.start_directory.substr(shown_from);
+        }
+        tree.parts.assign(parts.begin() + static_cast<std::ptrdiff_t>(index), parts.end());
+        tree.separator = directory.back();
+        return tree;
+    }
+    return std::nullopt;
+}
+
+void check_tree_split(const SearchPattern& search) {
+    static TreePattern tree;
+    const bool walks = split_tree_pattern(search, tree);
+    const std::optional<ExpectedTree> expected =
+        expected_tree(std::string(search.directory), search.names_a_drive);
+    FUZZ_CHECK(walks == expected.has_value());
+    if (!walks) {
+        return;
+    }
+    FUZZ_CHECK(tree.start_directory == expected->start_directory);
+    // The start is the pattern's own bytes.
+    FUZZ_CHECK(tree.start_directory.data() == search.directory.data());
+    FUZZ_CHECK(tree.shown_directory == expected->shown_directory);
+    FUZZ_CHECK(tree.parts.size() == expected->parts.size());
+    for (std::size_t index = 0; index < tree.parts.size(); ++index) {
+        FUZZ_CHECK(tree.parts[index] == expected->parts[index]);
+    }
+    FUZZ_CHECK(tree.separator == expected->separator);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -126,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(search.last_part.data() == pattern_copy.view.data() + last_part_at);
         FUZZ_CHECK(search.last_part.size() == pattern.size() - last_part_at);
         FUZZ_CHECK(search.names_a_drive == !expected.drive.empty());
+        check_tree_split(search);
     } else {
         parts.drive = take_field(input);
         parts.directory = take_field(input);

@@ -135,7 +135,7 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
     bool stretched[most_files_taken] = {};
     for (std::size_t index = 0; index < taken.file_count; ++index) {
         Slot& slot = *taken.files[index];
-        std::optional<FileHandle> file = open_file(slot.entry.path);
+        std::optional<FileHandle> file = open_file(slot.entry.system_path);
         slot.entry.counts.reset();
         if (file && file->size_at_open > stretched_file_size) {
             held.lock();
@@ -191,11 +191,13 @@ void publish(CountAhead& ahead) {
     wake_workers(ahead, wake_batch);
 }
 
-Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::string_view path) {
+Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::string_view path,
+                std::string_view system_path) {
     Slot& slot = slot_of(ahead, ahead.queued++);
     slot.entry.is_file = is_file;
     slot.entry.name.assign(name);
     slot.entry.path.assign(path);
+    slot.entry.system_path.assign(system_path);
     slot.entry.counts.reset();
     return slot;
 }
@@ -238,8 +240,9 @@ bool has_room(const CountAhead& ahead) {
     return ahead.queued - ahead.oldest < ahead.slots.size();
 }
 
-void queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path) {
-    next_slot(ahead, true, full_name, path).state = EntryState::waiting;
+void queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
+                std::string_view system_path) {
+    next_slot(ahead, true, full_name, path, system_path).state = EntryState::waiting;
     if (++ahead.files_unpublished == wake_batch) {
         const std::lock_guard<std::mutex> held(ahead.lock);
         publish(ahead);
@@ -247,7 +250,7 @@ void queue_file(CountAhead& ahead, std::string_view full_name, std::string_view 
 }
 
 void queue_no_match(CountAhead& ahead, std::string_view name) {
-    next_slot(ahead, false, name, {}).state = EntryState::ready;
+    next_slot(ahead, false, name, {}, {}).state = EntryState::ready;
 }
 
 std::size_t oldest_ready(CountAhead& ahead, bool wait) {

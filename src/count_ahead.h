@@ -44,9 +44,11 @@ inline constexpr std::size_t most_stretches = 1024;
 // only keeps its place.
 struct QueuedEntry {
     bool is_file = false;
-    // The file's full name, or the name that matched nothing.
+    // The file's full name, or the name that matched nothing; the file as the user would name it,
+    // and what to open it by.
     std::string name;
     std::string path;
+    std::string system_path;
     // For a file: its counts, or none when it could not be opened.
     std::optional<FileCounts> counts;
 };
@@ -119,7 +121,8 @@ bool has_room(const CountAhead& ahead);
 // Queues a file to be counted, its name and path copied; or a name that matched nothing, to keep
 // its place. There must be room. The workers see new entries a few at a time, or when the giving
 // thread next waits.
-void queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path);
+void queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
+                std::string_view system_path);
 void queue_no_match(CountAhead& ahead, std::string_view name);
 
 // The number of entries ready at the front of the order, the oldest first; they are

@@ -93,7 +93,7 @@ class CountAheadOrder : public ::testing::Test {
             if (fixture.no_match) {
                 queue_no_match(ahead, fixture.name);
             } else {
-                queue_file(ahead, fixture.name, fixture.path);
+                queue_file(ahead, fixture.name, fixture.path, fixture.path);
             }
             take(false);
         }
@@ -163,10 +163,10 @@ TEST_F(CountAheadOrder, StopsWithWorkInFlight) {
     for (const unsigned threads : {2u, 8u}) {
         CountAhead ahead;
         start_counting_ahead(ahead, threads, c_style);
-        queue_file(ahead, small_file.name, small_file.path);
-        queue_file(ahead, large_file.name, large_file.path);
+        queue_file(ahead, small_file.name, small_file.path, small_file.path);
+        queue_file(ahead, large_file.name, large_file.path, large_file.path);
         while (has_room(ahead)) {
-            queue_file(ahead, small_file.name, small_file.path);
+            queue_file(ahead, small_file.name, small_file.path, small_file.path);
         }
         ASSERT_GE(oldest_ready(ahead, true), 1u);
         EXPECT_EQ(ready_entry(ahead, 0).counts, small_file.counts);
@@ -177,7 +177,7 @@ TEST_F(CountAheadOrder, StopsWithWorkInFlight) {
     CountAhead ahead;
     start_counting_ahead(ahead, 4, c_style);
     while (has_room(ahead)) {
-        queue_file(ahead, large_file.name, large_file.path);
+        queue_file(ahead, large_file.name, large_file.path, large_file.path);
     }
     oldest_ready(ahead, false);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,23 +154,14 @@ std::string random_text(Generator& generator, const Delimiters& delimiters, std:
     return text;
 }
 
+// The bytes quoted and readable, the first 120 of them.
 std::string shown(std::string_view bytes) {
-    std::string out;
-    for (const char character : bytes.substr(0, 120)) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out += character;
-        } else {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        }
-    }
+    std::ostringstream out;
+    print_quoted_bytes(bytes.substr(0, 120), out);
     if (bytes.size() > 120) {
-        out += "...";
+        out << "...";
     }
-    return out;
+    return out.str();
 }
 
 // Each block is handed over in a buffer of its own size, so that a read past its end shows up
@@ -224,12 +216,11 @@ void expect_agreement(std::string_view text, const Delimiters& delimiters, std::
             const FileCounts got = count_in_blocks(text, block_size, delimiters);
             if (got != expected) {
                 select_byte_scan(ByteScan::fastest);
-                ADD_FAILURE() << label << ": delimiters '" << shown(delimiters.start) << "' '"
-                              << shown(delimiters.end) << "', " << text.size() << " bytes, scan "
+                ADD_FAILURE() << label << ": delimiters " << shown(delimiters.start) << " "
+                              << shown(delimiters.end) << ", " << text.size() << " bytes, scan "
                               << scan_name(scan) << ", blocks of " << block_size << "\n  got      "
                               << ::testing::PrintToString(got) << "\n  expected "
-                              << ::testing::PrintToString(expected) << "\n  text \"" << shown(text)
-                              << '"';
+                              << ::testing::PrintToString(expected) << "\n  text " << shown(text);
                 return;
             }
         }
@@ -344,7 +335,7 @@ std::vector<std::size_t> stretch_starts(std::string_view text) {
         if (counted.counts[begins_inside] != expected ||
             counted.leaves_comment_open[begins_inside] != in_comment) {
             return ::testing::AssertionFailure()
-                   << "stretch \"" << shown(stretch) << "\" begun "
+                   << "stretch " << shown(stretch) << " begun "
                    << (begins_inside ? "inside" : "outside") << " a comment: got "
                    << ::testing::PrintToString(counted.counts[begins_inside]) << ", leaves open "
                    << counted.leaves_comment_open[begins_inside] << "; expected "
@@ -371,12 +362,12 @@ void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
         if (!stretch_matches_pieces(text.substr(0, cut), parts[0], delimiters) ||
             !stretch_matches_pieces(text.substr(cut), parts[1], delimiters) || joined != expected) {
             ADD_FAILURE()
-                << label << ": delimiters '" << shown(delimiters.start) << "' '"
-                << shown(delimiters.end) << "', cut at " << cut << ": "
+                << label << ": delimiters " << shown(delimiters.start) << " "
+                << shown(delimiters.end) << ", cut at " << cut << ": "
                 << stretch_matches_pieces(text.substr(0, cut), parts[0], delimiters).message()
                 << stretch_matches_pieces(text.substr(cut), parts[1], delimiters).message()
                 << "\n  joined   " << ::testing::PrintToString(joined) << "\n  expected "
-                << ::testing::PrintToString(expected) << "\n  text \"" << shown(text) << '"';
+                << ::testing::PrintToString(expected) << "\n  text " << shown(text);
             return;
         }
     }
@@ -388,8 +379,8 @@ void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
     }
     every_line.push_back(count_stretch_in_blocks(text.substr(from), 7, delimiters));
     EXPECT_EQ(join_stretches(every_line.data(), every_line.size()), expected)
-        << label << ": cut at every line feed, delimiters '" << shown(delimiters.start) << "' '"
-        << shown(delimiters.end) << "', text \"" << shown(text) << '"';
+        << label << ": cut at every line feed, delimiters " << shown(delimiters.start) << " "
+        << shown(delimiters.end) << ", text " << shown(text);
 }
 
 TEST(LineCounterStretches, ShortRandomTextsCutAtEveryLineFeed) {
@@ -467,7 +458,7 @@ TEST_F(FileStretches, EverySmallLengthJoinsToTheWholeCount) {
             const FileCounts expected = count_text_by_pieces(text, delimiters);
             for (std::uint64_t length = 1; length <= 80; ++length) {
                 ASSERT_EQ(count_in_stretches(text, length, delimiters), expected)
-                    << "stretches of " << length << ", text \"" << shown(text) << '"';
+                    << "stretches of " << length << ", text " << shown(text);
             }
         }
     }

@@ -40,18 +40,13 @@ struct ClassifyCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const ClassifyCase& c) {
-    out << "piece \"";
-    for (char ch : c.piece) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte >= 0x7F) {
-            const char* digits = "0123456789ABCDEF";
-            out << "\\x" << digits[byte >> 4] << digits[byte & 0x0F];
-        } else {
-            out << ch;
-        }
-    }
-    return out << "\" start \"" << c.start << "\" end \"" << c.end << "\" in_comment "
-               << c.in_comment_before;
+    out << "piece ";
+    print_quoted_bytes(c.piece, out);
+    out << " start ";
+    print_quoted_bytes(c.start, out);
+    out << " end ";
+    print_quoted_bytes(c.end, out);
+    return out << " in_comment " << c.in_comment_before;
 }
 
 class ClassifyLineTable : public ::testing::TestWithParam<ClassifyCase> {};

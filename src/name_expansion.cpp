@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform.h"
+#include "tree_walk.h"
 
 namespace {
 
@@ -10,9 +11,39 @@ constexpr std::size_t max_name_part = 8;
 constexpr std::size_t max_extension_part = 4;
 
 // The one search under way: the parts of the pattern that started it, and the full name given last.
+// A pattern with a wildcard in its directories is searched by a walk of the tree.
 bool search_active = false;
+bool walking = false;
 PatternParts search_parts;
+TreePattern tree_pattern;
+TreeWalk tree_walk;
 std::string full_name_buffer;
+
+struct Found {
+    FoundFile file;
+    std::string_view shown_directory;
+};
+
+std::optional<Found> start_search(std::string_view pattern) {
+    const SearchPattern search = split_pattern(pattern, search_parts);
+    walking = split_tree_pattern(search, tree_pattern);
+    if (!walking) {
+        const std::optional<FoundFile> found = find_first(search);
+        return found ? std::optional<Found>({*found, search_parts.directory}) : std::nullopt;
+    }
+    start_tree_walk(tree_walk, tree_pattern, search);
+    const std::optional<TreeMatch> found = next_tree_match(tree_walk);
+    return found ? std::optional<Found>({found->file, found->shown_directory}) : std::nullopt;
+}
+
+std::optional<Found> continue_search() {
+    if (!walking) {
+        const std::optional<FoundFile> found = find_next();
+        return found ? std::optional<Found>({*found, search_parts.directory}) : std::nullopt;
+    }
+    const std::optional<TreeMatch> found = next_tree_match(tree_walk);
+    return found ? std::optional<Found>({found->file, found->shown_directory}) : std::nullopt;
+}
 
 }  // namespace
 
@@ -57,13 +88,18 @@ SearchPattern split_pattern(std::string_view pattern, PatternParts& parts) {
 
 void build_full_name(const PatternParts& parts, std::string_view entry_name,
                      std::string& full_name) {
+    build_full_name(parts.drive, parts.directory, entry_name, full_name);
+}
+
+void build_full_name(std::string_view drive, std::string_view directory,
+                     std::string_view entry_name, std::string& full_name) {
     full_name.clear();
-    if (!parts.drive.empty()) {
-        full_name += parts.drive[0];
+    if (!drive.empty()) {
+        full_name += drive[0];
         full_name += ':';
     }
-    if (!parts.directory.empty()) {
-        full_name += parts.directory;
+    if (!directory.empty()) {
+        full_name += directory;
         if (full_name.back() != '\\' && full_name.back() != '/') {
             full_name += '\\';
         }
@@ -77,20 +113,20 @@ void build_full_name(const PatternParts& parts, std::string_view entry_name,
 }
 
 std::optional<Match> next_match(std::string_view pattern) {
-    std::optional<FoundFile> found;
+    std::optional<Found> found;
     if (!search_active) {
-        found = find_first(split_pattern(pattern, search_parts));
+        found = start_search(pattern);
         if (!found) {
             return std::nullopt;
         }
         search_active = true;
     } else {
-        found = find_next();
+        found = continue_search();
         if (!found) {
             search_active = false;
             return std::nullopt;
         }
     }
-    build_full_name(search_parts, found->name, full_name_buffer);
-    return Match{full_name_buffer, found->path};
+    build_full_name(search_parts.drive, found->shown_directory, found->file.name, full_name_buffer);
+    return Match{full_name_buffer, found->file.path, found->file.system_path};
 }

@@ -33,14 +33,22 @@ SearchPattern split_pattern(std::string_view pattern, PatternParts& parts);
 void build_full_name(const PatternParts& parts, std::string_view entry_name,
                      std::string& full_name);
 
+// The same from a drive and a directory of their own, such as the directories of a walk.
+void build_full_name(std::string_view drive, std::string_view directory,
+                     std::string_view entry_name, std::string& full_name);
+
 struct Match {
     // Upper-cased, for the report; valid until the next call of `next_match`.
     std::string_view full_name;
-    // The file that was found, to be opened; valid as long as `full_name`.
+    // The file that was found, as the user would name it (see FoundFile); valid as long as
+    // `full_name`.
     std::string_view path;
+    // What to open it by (see FoundFile); valid as long as `full_name`.
+    std::string_view system_path;
 };
 
 // The next file that `pattern` matches, or none. The call that finds no search under way starts
 // one with `pattern`; later calls go on with that search and ignore their argument, until one
-// gives none and the search is over.
+// gives none and the search is over. A pattern with a wildcard in a directory part walks the
+// tree below the directories typed before it (see tree_walk.h).
 std::optional<Match> next_match(std::string_view pattern);

@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
-// One file found by the directory search. Both views stay valid until the next search call.
+// One file found by the directory search. The views stay valid until the next search call.
 struct FoundFile {
     // The entry's name as the search reports it.
     std::string_view name;
-    // The path to open it by.
+    // The directory as typed and the entry's name: the file as the user would name it.
     std::string_view path;
+    // What to open it by: a plain value, good on any thread and after the search has moved on.
+    // On POSIX `path` itself; on Windows the absolute \\?\ form of the directory and the entry's
+    // name exactly as the search gave it, so that no rule of the system reads it differently.
+    std::string_view system_path;
 };
 
 // A pattern as the name expansion split it for the directory search: `directory` followed by
@@ -36,6 +40,20 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern);
 // The next file of the search under way, or none, which ends it.
 std::optional<FoundFile> find_next();
 
+// Appends to `names` the subdirectories of `pattern.directory` whose names `pattern.last_part`
+// matches, by the same rules as a file search, each name followed by a NUL, in no set order. Only
+// directories a wildcard may enter are given, so that a walk stays inside its tree and cannot
+// loop: never "." or "..", a symbolic link, a junction or another reparse point; on POSIX no
+// name that begins with '.' unless the part does, on Windows no hidden or system directory. False,
+// with nothing appended, when the directory cannot be read. Leaves a file search alone. The
+// listings that follow a file search of the same directory, or another listing of it, may be
+// answered from the same read of the directory (so a walk reads each directory once).
+bool list_subdirectories(const SearchPattern& pattern, std::string& names);
+
+// The order of the directories of a walk, below 0, 0 or above 0 as for strcmp: byte by byte on
+// POSIX; on Windows letters in either case alike, and 0 for two names of the same directory.
+int compare_directory_names(std::string_view left, std::string_view right);
+
 // One open file. Several may be open at once, each read by one thread with `read_file`, or by
 // several threads at once with `read_file_at`.
 struct FileHandle {
@@ -48,7 +66,8 @@ struct FileHandle {
     std::uint64_t read_so_far = 0;
 };
 
-// Opens an ordinary file for reading, or gives none.
+// Opens an ordinary file for reading, or gives none. `path` is a `system_path` of the search, or
+// any path the system takes.
 std::optional<FileHandle> open_file(std::string_view path);
 
 // Reads the next bytes, up to `capacity`: the number read, 0 at the end of the file, below 0 on an
@@ -69,6 +88,15 @@ unsigned processors_available();
 // Readies standard input, output and error to carry bytes unchanged, and makes a write to a
 // closed pipe fail instead of ending the program.
 void prepare_standard_streams();
+
+// Reads what standard input holds next: the number of bytes read, 0 at the end of the input,
+// below 0 on an error. What is typed at a Windows console arrives as UTF-8.
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity);
+
+// Writes all of `bytes` to standard output, or standard error; false when that fails. On a
+// Windows console the UTF-8 text is shown as its characters.
+bool write_standard_output(std::string_view bytes);
+bool write_standard_error(std::string_view bytes);
 
 // True when standard output goes to a terminal, where rows should appear as they are counted.
 bool standard_output_is_terminal();

@@ -1,6 +1,8 @@
 // The platform layer on POSIX systems. There is no directory search that knows wildcards, so the
 // search lists the pattern's directory once, keeps the matching names sorted, and checks each
-// name's file type only when it is about to be given.
+// name's file type only when it is about to be given. The same read keeps the directory's
+// subdirectories, so that a walk, which asks for a directory's files and then for its
+// subdirectories (by one part or several), reads each directory once.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "platform_testing.h"
 #include "wildcard.h"
 
 namespace {
@@ -37,6 +40,27 @@ std::string exact_name;
 // Paths that the search and its checks hand to the system, with a terminating NUL.
 std::string path_buffer;
 
+// The subdirectories of the one directory read last, hidden ones included: the listings of that
+// directory that follow, whatever their parts, are answered from this read. Every file search
+// drops them (and keeps its own directory's when it reads one), so that no listing is answered
+// from a read older than the last file search.
+enum class Kind : unsigned char { directory, unknown, not_directory };
+struct Subdirectory {
+    std::size_t offset;
+    std::size_t size;
+    // Unknown: the file system did not say, and only a look at the entry itself (not what a link
+    // leads to) tells.
+    Kind kind;
+};
+bool kept = false;
+// The directory as the system was given it, with '\' turned into '/'.
+std::string kept_directory;
+// False when it could not be read: a listing of it then fails without trying again.
+bool kept_readable = false;
+std::string kept_names;
+std::vector<Subdirectory> kept_subdirectories;
+std::size_t reads = 0;
+
 bool is_regular_file(const char* path) {
     struct stat status;
     return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
@@ -48,16 +72,65 @@ void end_search() {
     next_entry = 0;
 }
 
+// A name that begins with a dot is hidden, unless the pattern itself asks for such names.
+bool is_listed(std::string_view name, std::string_view wildcard_part) {
+    return name != "." && name != ".." && (name.front() != '.' || wildcard_part.front() == '.');
+}
+
+// Where a search is to look, with '\' turned into '/'; none when it cannot be given to the system.
+bool system_directory(const SearchPattern& pattern, std::string& directory) {
+    // There are no drives here. A NUL would end the name the system is given.
+    if (pattern.names_a_drive || pattern.directory.find('\0') != std::string_view::npos ||
+        pattern.last_part.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    directory.assign(pattern.directory);
+    std::replace(directory.begin(), directory.end(), '\\', '/');
+    return true;
+}
+
+// Opens `directory` to read it, and from now on keeps its subdirectories in place of the ones
+// kept before; none when it cannot be read, which is kept too.
+DIR* start_reading(const std::string& directory) {
+    ++reads;
+    kept = true;
+    kept_directory.assign(directory);
+    kept_names.clear();
+    kept_subdirectories.clear();
+    DIR* opened = ::opendir(directory.empty() ? "." : directory.c_str());
+    kept_readable = opened != nullptr;
+    return opened;
+}
+
+// Keeps `entry` when it is, or may be, a directory that a wildcard may enter: never "." or "..",
+// and never a symbolic link, which the listing does not follow.
+void keep_if_subdirectory(const dirent& entry) {
+    const std::string_view name = entry.d_name;
+    if (name == "." || name == "..") {
+        return;
+    }
+    Kind kind = Kind::unknown;
+#ifdef DT_DIR
+    if (entry.d_type == DT_DIR) {
+        kind = Kind::directory;
+    } else if (entry.d_type != DT_UNKNOWN) {
+        return;
+    }
+#endif
+    kept_subdirectories.push_back({kept_names.size(), name.size(), kind});
+    kept_names.append(name);
+    kept_names.push_back('\0');
+}
+
 bool list_directory(std::string_view wildcard_part) {
-    DIR* directory = ::opendir(directory_prefix.empty() ? "." : directory_prefix.c_str());
+    DIR* directory = start_reading(directory_prefix);
     if (directory == nullptr) {
         return false;
     }
-    // A name that begins with a dot is hidden, unless the pattern itself asks for such names.
-    const bool wants_hidden = wildcard_part.front() == '.';
     while (const dirent* entry = ::readdir(directory)) {
+        keep_if_subdirectory(*entry);
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || (name.front() == '.' && !wants_hidden)) {
+        if (!is_listed(name, wildcard_part)) {
             continue;
         }
         bool needs_stat = true;
@@ -89,7 +162,7 @@ std::optional<FoundFile> next_listed_file() {
         const std::string_view name = entry_names.data() + entry.offset;
         found_path.assign(directory_prefix).append(name);
         if (!entry.needs_stat || is_regular_file(found_path.c_str())) {
-            return FoundFile{name, found_path};
+            return FoundFile{name, found_path, found_path};
         }
     }
     end_search();
@@ -100,13 +173,10 @@ std::optional<FoundFile> next_listed_file() {
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
-    // There are no drives here. A NUL would end the name the system is given.
-    if (pattern.names_a_drive || pattern.directory.find('\0') != std::string_view::npos ||
-        pattern.last_part.find('\0') != std::string_view::npos) {
+    kept = false;
+    if (!system_directory(pattern, directory_prefix)) {
         return std::nullopt;
     }
-    directory_prefix.assign(pattern.directory);
-    std::replace(directory_prefix.begin(), directory_prefix.end(), '\\', '/');
     const std::string_view last_part = pattern.last_part;
     if (last_part.empty()) {
         return std::nullopt;
@@ -118,7 +188,7 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
             return std::nullopt;
         }
         exact_name.assign(last_part);
-        return FoundFile{exact_name, found_path};
+        return FoundFile{exact_name, found_path, found_path};
     }
     if (!list_directory(last_part)) {
         end_search();
@@ -129,6 +199,73 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
 
 std::optional<FoundFile> find_next() {
     return next_listed_file();
+}
+
+std::size_t directory_reads() {
+    return reads;
+}
+
+namespace {
+
+// The subdirectory listing's own buffers, so that it leaves a file search under way alone.
+std::string listed_directory;
+std::string listed_path;
+
+bool is_directory_itself(std::string_view name) {
+    listed_path.assign(kept_directory);
+    if (!listed_path.empty() && listed_path.back() != '/') {
+        listed_path.push_back('/');
+    }
+    listed_path.append(name);
+    struct stat status;
+    return ::lstat(listed_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The subdirectories of `listed_directory` are kept: read now, unless they are already.
+bool keep_listed_directory() {
+    if (kept && kept_directory == listed_directory) {
+        return kept_readable;
+    }
+    DIR* directory = start_reading(listed_directory);
+    if (directory == nullptr) {
+        return false;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        keep_if_subdirectory(*entry);
+    }
+    ::closedir(directory);
+    return true;
+}
+
+}  // namespace
+
+bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+    if (pattern.last_part.empty() || !system_directory(pattern, listed_directory) ||
+        !keep_listed_directory()) {
+        return false;
+    }
+    const std::string_view part = pattern.last_part;
+    for (Subdirectory& subdirectory : kept_subdirectories) {
+        const std::string_view name(kept_names.data() + subdirectory.offset, subdirectory.size);
+        if (subdirectory.kind == Kind::not_directory || !is_listed(name, part) ||
+            !wildcard_match(part, name)) {
+            continue;
+        }
+        // Looked at once, however many listings ask; a link is not followed to find out.
+        if (subdirectory.kind == Kind::unknown) {
+            subdirectory.kind = is_directory_itself(name) ? Kind::directory : Kind::not_directory;
+            if (subdirectory.kind == Kind::not_directory) {
+                continue;
+            }
+        }
+        names.append(name);
+        names.push_back('\0');
+    }
+    return true;
+}
+
+int compare_directory_names(std::string_view left, std::string_view right) {
+    return left.compare(right);
 }
 
 // Files above this size are announced to the system as read from start to end, for its read-ahead.
@@ -209,6 +346,41 @@ unsigned processors_available() {
 
 void prepare_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, capacity);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+namespace {
+
+bool write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_standard_output(std::string_view bytes) {
+    return write_all(STDOUT_FILENO, bytes);
+}
+
+bool write_standard_error(std::string_view bytes) {
+    return write_all(STDERR_FILENO, bytes);
 }
 
 bool standard_output_is_terminal() {

@@ -1,6 +1,7 @@
 // The platform layer on Windows. The directory search is the system's own find-first/find-next,
 // so names match by its rules (wildcards in the last part, letters in either case) and come in
-// the order it gives them. Names are the system's ANSI bytes.
+// the order it gives them. The system is spoken to only through its wide-character calls: names
+// are UTF-8 inside and UTF-16 from here on.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -8,11 +9,16 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "platform.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -22,12 +28,59 @@ constexpr DWORD never_matching_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTR
                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
 
 HANDLE search_handle = INVALID_HANDLE_VALUE;
-WIN32_FIND_DATAA found_entry;
-// The directory searched, as typed: what a found name is opened by.
-std::string directory_prefix;
+WIN32_FIND_DATAW found_entry;
+// The directory searched, in the form the system is given it (see `long_path_form`), ending in a
+// backslash, in UTF-16 and in UTF-8; and as typed.
+std::wstring search_directory;
+std::string search_directory_utf8;
+std::string typed_directory;
+std::wstring search_path;
+std::string found_name;
 std::string found_path;
-// Paths that the search and its checks hand to the system, with a terminating NUL.
-std::string path_buffer;
+std::string found_system_path;
+
+constexpr std::wstring_view verbatim_prefix = L"\\\\?\\";
+constexpr std::wstring_view device_prefix = L"\\\\.\\";
+constexpr std::wstring_view share_prefix = L"\\\\";
+constexpr std::wstring_view verbatim_share_prefix = L"\\\\?\\UNC\\";
+
+// Kept from call to call, so that a walk through many directories soon allocates for none.
+std::wstring typed_units;
+std::wstring absolute;
+
+// `directory` as typed, made absolute, in the form that no length limit applies to and that the
+// system takes exactly as written: \\?\ before a path on a drive, \\?\UNC\ before a share. The
+// system reads the typed directory here by its usual rules (either separator, "." and "..", the
+// current directory of each drive); the names below it keep their trailing dots and blanks.
+bool long_path_form(std::string_view directory, std::wstring& form) {
+    typed_units.clear();
+    append_utf16(directory.empty() ? std::string_view(".") : directory, typed_units);
+    absolute.resize(std::max<std::size_t>(absolute.capacity(), MAX_PATH));
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(
+            typed_units.c_str(), static_cast<DWORD>(absolute.size()), absolute.data(), nullptr);
+        if (length == 0) {
+            return false;
+        }
+        const bool fitted = length < absolute.size();
+        absolute.resize(length);
+        if (fitted) {
+            break;
+        }
+    }
+    const std::wstring_view full = absolute;
+    if (full.starts_with(verbatim_prefix) || full.starts_with(device_prefix)) {
+        form.assign(full);
+    } else if (full.starts_with(share_prefix)) {
+        form.assign(verbatim_share_prefix).append(full.substr(share_prefix.size()));
+    } else {
+        form.assign(verbatim_prefix).append(full);
+    }
+    if (form.back() != L'\\') {
+        form.push_back(L'\\');
+    }
+    return true;
+}
 
 void end_search() {
     if (search_handle != INVALID_HANDLE_VALUE) {
@@ -36,38 +89,49 @@ void end_search() {
     }
 }
 
-bool is_ordinary_file(const WIN32_FIND_DATAA& entry) {
+bool is_ordinary_file(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & never_matching_attributes) == 0;
 }
 
-// The entry just read if it is an ordinary file, else the next one that is, or none.
+// The entry just read if it is an ordinary file, else the next one that is, or none. The file is
+// opened by the directory searched and the name exactly as the search gave it, so that a name
+// the system would otherwise read differently (a trailing dot or blank) opens the file found.
 std::optional<FoundFile> this_or_next_ordinary_file() {
     while (!is_ordinary_file(found_entry)) {
-        if (!::FindNextFileA(search_handle, &found_entry)) {
+        if (!::FindNextFileW(search_handle, &found_entry)) {
             end_search();
             return std::nullopt;
         }
     }
-    const std::string_view name = found_entry.cFileName;
-    found_path.assign(directory_prefix).append(name);
-    return FoundFile{name, found_path};
+    found_name.clear();
+    append_utf8(std::wstring_view(found_entry.cFileName), found_name);
+    found_path.assign(typed_directory).append(found_name);
+    found_system_path.assign(search_directory_utf8).append(found_name);
+    return FoundFile{found_name, found_path, found_system_path};
 }
 
 }  // namespace
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
-    // A NUL would end the name the system is given.
+    // A NUL would end the name the system is given, and an empty name names no file.
     if (pattern.directory.find('\0') != std::string_view::npos ||
-        pattern.last_part.find('\0') != std::string_view::npos) {
+        pattern.last_part.find('\0') != std::string_view::npos || pattern.last_part.empty()) {
         return std::nullopt;
     }
-    path_buffer.assign(pattern.directory).append(pattern.last_part);
-    search_handle = ::FindFirstFileA(path_buffer.c_str(), &found_entry);
+    if (!long_path_form(pattern.directory, search_directory)) {
+        return std::nullopt;
+    }
+    search_path.assign(search_directory);
+    append_utf16(pattern.last_part, search_path);
+    search_handle = ::FindFirstFileExW(search_path.c_str(), FindExInfoBasic, &found_entry,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search_handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    directory_prefix.assign(pattern.directory);
+    search_directory_utf8.clear();
+    append_utf8(std::wstring_view(search_directory), search_directory_utf8);
+    typed_directory.assign(pattern.directory);
     return this_or_next_ordinary_file();
 }
 
@@ -75,25 +139,82 @@ std::optional<FoundFile> find_next() {
     if (search_handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    if (!::FindNextFileA(search_handle, &found_entry)) {
+    if (!::FindNextFileW(search_handle, &found_entry)) {
         end_search();
         return std::nullopt;
     }
     return this_or_next_ordinary_file();
 }
 
-// The longest path the system takes, in its \\?\ form, and the terminating NUL.
-constexpr std::size_t longest_path = 32767;
+namespace {
+
+// A wildcard enters none of these: a link, junction or mount point carries the reparse-point
+// attribute, and hidden and system directories are the system's own.
+constexpr DWORD never_entered_attributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+
+bool is_enterable_directory(const WIN32_FIND_DATAW& entry) {
+    const std::wstring_view name = entry.cFileName;
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (entry.dwFileAttributes & never_entered_attributes) == 0 && name != L"." &&
+           name != L"..";
+}
+
+std::wstring listed_pattern;
+std::wstring left_units;
+std::wstring right_units;
+
+}  // namespace
+
+bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+    if (pattern.last_part.empty() || pattern.directory.find('\0') != std::string_view::npos ||
+        pattern.last_part.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // The part is the search's own pattern, so that the system's rules decide what it matches.
+    if (!long_path_form(pattern.directory, listed_pattern)) {
+        return false;
+    }
+    append_utf16(pattern.last_part, listed_pattern);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search =
+        ::FindFirstFileExW(listed_pattern.c_str(), FindExInfoBasic, &entry,
+                           FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    do {
+        if (is_enterable_directory(entry)) {
+            append_utf8(std::wstring_view(entry.cFileName), names);
+            names.push_back('\0');
+        }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return true;
+}
+
+int compare_directory_names(std::string_view left, std::string_view right) {
+    // Ordinal and without regard to case, as the file system itself compares names: every
+    // letter, not only a to z, matches its other case.
+    left_units.clear();
+    append_utf16(left, left_units);
+    right_units.clear();
+    append_utf16(right, right_units);
+    const int order =
+        ::CompareStringOrdinal(left_units.data(), static_cast<int>(left_units.size()),
+                               right_units.data(), static_cast<int>(right_units.size()), TRUE);
+    return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
+}
 
 std::optional<FileHandle> open_file(std::string_view path) {
-    // On the stack: files are opened on several threads at once.
-    char terminated_path[longest_path + 1];
-    if (path.size() > longest_path || path.find('\0') != std::string_view::npos) {
+    if (path.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    std::memcpy(terminated_path, path.data(), path.size());
-    terminated_path[path.size()] = '\0';
-    const HANDLE file = ::CreateFileA(terminated_path, GENERIC_READ,
+    // Each thread that opens files converts their paths in a buffer of its own.
+    thread_local std::wstring wide_path;
+    wide_path.clear();
+    append_utf16(path, wide_path);
+    const HANDLE file = ::CreateFileW(wide_path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -154,10 +275,117 @@ unsigned processors_available() {
     return active > 0 ? static_cast<unsigned>(active) : 1;
 }
 
+namespace {
+
+// A console is spoken to in UTF-16 through the console calls, so that names show as they are
+// whatever its code page; anything else (a file, a pipe) gets the bytes.
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+bool is_high_surrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+HANDLE input_handle = INVALID_HANDLE_VALUE;
+bool input_is_console = false;
+// What was typed, as UTF-8, and how much of it has been handed out.
+std::string typed_text;
+std::size_t typed_text_at = 0;
+// A high surrogate that ended the last console read: its low half comes with the next.
+wchar_t typed_high_surrogate = 0;
+
+// Reads what the console has for us into `typed_text`; false at the end of the input or on an
+// error.
+bool read_console() {
+    wchar_t units[1024];
+    std::size_t count = 0;
+    if (typed_high_surrogate != 0) {
+        units[count++] = typed_high_surrogate;
+        typed_high_surrogate = 0;
+    }
+    DWORD got = 0;
+    if (!::ReadConsoleW(input_handle, units + count, static_cast<DWORD>(std::size(units) - count),
+                        &got, nullptr) ||
+        got == 0) {
+        return false;
+    }
+    count += got;
+    if (is_high_surrogate(units[count - 1])) {
+        typed_high_surrogate = units[--count];
+    }
+    typed_text.clear();
+    typed_text_at = 0;
+    append_utf8(std::wstring_view(units, count), typed_text);
+    return true;
+}
+
+struct OutputStream {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool is_console = false;
+    // The bytes of a character that the last write to the console ended in the middle of.
+    std::string unfinished;
+    std::wstring units;
+};
+
+OutputStream standard_output;
+OutputStream standard_error;
+
+void prepare_output(OutputStream& stream, DWORD which) {
+    stream.handle = ::GetStdHandle(which);
+    stream.is_console = is_console(stream.handle);
+}
+
+bool write_to_console(OutputStream& stream, std::string_view bytes) {
+    stream.unfinished.append(bytes);
+    const std::string_view text = stream.unfinished;
+    const std::size_t finished = length_of_finished_sequences(text);
+    stream.units.clear();
+    append_utf16(text.substr(0, finished), stream.units);
+    stream.unfinished.erase(0, finished);
+    // Consoles have taken only so much in one call; a chunk never ends between the two halves
+    // of a surrogate pair.
+    constexpr std::size_t largest_write = 8192;
+    std::wstring_view units = stream.units;
+    while (!units.empty()) {
+        std::size_t take = std::min(units.size(), largest_write);
+        if (take < units.size() && is_high_surrogate(units[take - 1])) {
+            --take;
+        }
+        DWORD written = 0;
+        if (!::WriteConsoleW(stream.handle, units.data(), static_cast<DWORD>(take), &written,
+                             nullptr) ||
+            written == 0) {
+            return false;
+        }
+        units.remove_prefix(written);
+    }
+    return true;
+}
+
+bool write_to(OutputStream& stream, std::string_view bytes) {
+    if (stream.is_console) {
+        return write_to_console(stream, bytes);
+    }
+    while (!bytes.empty()) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(stream.handle, bytes.data(), wanted, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
 void prepare_standard_streams() {
-    // Binary mode on all three: the program writes its own carriage returns, which text mode would
-    // double, and reads input bytes as they are, so that its own text rules apply. A write to a
-    // closed pipe fails here without ending the program.
+    // Binary mode on all three for anything that still goes through the C library: the program
+    // writes its own carriage returns, which text mode would double, and reads input bytes as they
+    // are, so that its own text rules apply. A write to a closed pipe fails here without ending
+    // the program.
     // A stream that was never opened has no descriptor, and is left alone.
     for (std::FILE* stream : {stdout, stdin, stderr}) {
         const int descriptor = _fileno(stream);
@@ -165,6 +393,38 @@ void prepare_standard_streams() {
             _setmode(descriptor, _O_BINARY);
         }
     }
+    input_handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    input_is_console = is_console(input_handle);
+    prepare_output(standard_output, STD_OUTPUT_HANDLE);
+    prepare_output(standard_error, STD_ERROR_HANDLE);
+}
+
+std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) {
+    if (!input_is_console) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(input_handle, buffer, wanted, &got, nullptr)) {
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(got);
+    }
+    while (typed_text_at == typed_text.size()) {
+        if (!read_console()) {
+            return -1;
+        }
+    }
+    const std::size_t take = std::min(capacity, typed_text.size() - typed_text_at);
+    std::memcpy(buffer, typed_text.data() + typed_text_at, take);
+    typed_text_at += take;
+    return static_cast<std::ptrdiff_t>(take);
+}
+
+bool write_standard_output(std::string_view bytes) {
+    return write_to(standard_output, bytes);
+}
+
+bool write_standard_error(std::string_view bytes) {
+    return write_to(standard_error, bytes);
 }
 
 bool standard_output_is_terminal() {
@@ -178,10 +438,14 @@ bool standard_error_is_terminal() {
 }
 
 bool is_directory(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) {
+    // An empty name names nothing, not the current directory.
+    if (path.empty() || path.find('\0') != std::string_view::npos) {
         return false;
     }
-    path_buffer.assign(path);
-    const DWORD attributes = ::GetFileAttributesA(path_buffer.c_str());
+    thread_local std::wstring form;
+    if (!long_path_form(path, form)) {
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(form.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

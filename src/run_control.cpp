@@ -2,10 +2,10 @@
 // Only this file writes to standard output and standard error, or reads standard input.
 #include "run_control.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +15,7 @@
 #include "line_counter.h"
 #include "name_expansion.h"
 #include "platform.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -43,13 +44,14 @@ constexpr std::string_view help_text =
     "         non-blank line code\n"
     "  END    the comment end delimiter; () for none, which ends every comment\n"
     "         at the end of its line\n"
-    "  NAME   a file to count; * and ? match in its last part\n"
+    "  NAME   a file to count; * and ? match in its directories and its last\n"
+    "         part, and a directory part ** matches any number of directories\n"
     "Whatever is not on the command line is asked for.\n"
     "\n"
     "In a POSIX shell, quote delimiters and names:\n"
     "  quesk '/*' '*/' 'src/*.c' 'src/*.h'\n"
-    "To count a tree, let find give the names:\n"
-    "  find src -name '*.c' -exec quesk '/*' '*/' {} +\n"
+    "To count a tree, in one report:\n"
+    "  quesk '/*' '*/' 'src/**/*.c' 'src/**/*.h'\n"
     "\n"
     "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
     "quesk --help, quesk --version: this text, the version.\n"
@@ -79,10 +81,7 @@ bool output_is_terminal = false;
 
 void flush_output() {
     if (output_used > 0 && !output_failed) {
-        if (std::fwrite(output_buffer, 1, output_used, stdout) != output_used ||
-            std::fflush(stdout) != 0) {
-            output_failed = true;
-        }
+        output_failed = !write_standard_output(std::string_view(output_buffer, output_used));
     }
     output_used = 0;
 }
@@ -152,8 +151,7 @@ void put_error(std::string_view text) {
         }
         error_text += character;
     }
-    std::fwrite(error_text.data(), 1, error_text.size(), stderr);
-    std::fflush(stderr);
+    write_standard_error(error_text);
 }
 
 // With data on standard output the prompts go to standard error, so that the data stays data.
@@ -178,6 +176,22 @@ void put_prompt_line(std::string_view text) {
 // Answers are read as text: carriage returns vanish, the first Ctrl-Z ends the input for good,
 // and once the input has ended every answer is empty.
 bool input_ended = false;
+unsigned char input_buffer[4096];
+std::size_t input_at = 0;
+std::size_t input_end = 0;
+
+// The next byte of standard input, or none once it has ended or failed.
+std::optional<unsigned char> next_input_byte() {
+    if (input_at == input_end) {
+        const std::ptrdiff_t got = read_standard_input(input_buffer, sizeof input_buffer);
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        input_at = 0;
+        input_end = static_cast<std::size_t>(got);
+    }
+    return input_buffer[input_at++];
+}
 
 // Reads one answer, of which only the first `longest` characters are kept; the rest of its line is
 // read and dropped. A NUL byte ends the answer, as it ends a string.
@@ -187,16 +201,16 @@ std::string read_answer(std::size_t longest, bool& too_long) {
     too_long = false;
     bool answer_ended = false;
     while (!input_ended) {
-        const int character = std::getchar();
-        if (character == EOF || character == 0x1A) {
+        const auto byte = next_input_byte();
+        if (!byte || *byte == 0x1A) {
             input_ended = true;
-        } else if (character == '\n') {
+        } else if (*byte == '\n') {
             break;
-        } else if (character == '\0') {
+        } else if (*byte == '\0') {
             answer_ended = true;
-        } else if (character != '\r' && !answer_ended) {
+        } else if (*byte != '\r' && !answer_ended) {
             if (answer.size() < longest) {
-                answer.push_back(static_cast<char>(character));
+                answer.push_back(static_cast<char>(*byte));
             } else {
                 too_long = true;
             }
@@ -375,7 +389,8 @@ void report_counted_ahead(Run& run, Waiting waiting) {
         for (std::size_t place = 0; place < ready && !output_failed; ++place) {
             const QueuedEntry& entry = ready_entry(ahead, place);
             if (entry.is_file) {
-                report_counted_file(run, Match{entry.name, entry.path}, entry.counts);
+                report_counted_file(run, Match{entry.name, entry.path, entry.system_path},
+                                    entry.counts);
             } else {
                 report_no_match(run, entry.name);
             }
@@ -407,11 +422,12 @@ void count_matches(Run& run, std::string_view pattern) {
         }
         matched = true;
         if (run.ahead) {
-            // The match's name and path are copied: they last only until the next call.
-            queue_file(*run.ahead, match->full_name, match->path);
+            // The match's names and paths are copied: they last only until the next call.
+            queue_file(*run.ahead, match->full_name, match->path, match->system_path);
             report_counted_ahead(run, Waiting::no);
         } else {
-            report_counted_file(run, *match, count_file(match->path, run.delimiters, *run.block));
+            report_counted_file(run, *match,
+                                count_file(match->system_path, run.delimiters, *run.block));
         }
     }
 }
@@ -521,6 +537,31 @@ char* put_right_aligned(char* out, std::string_view text, std::size_t width) {
     return out + text.size();
 }
 
+bool is_continuation_byte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// In well-formed UTF-8 every character has exactly one byte that is not a continuation byte.
+std::size_t characters_in(std::string_view utf8) {
+    std::size_t characters = 0;
+    for (const char byte : utf8) {
+        characters += is_continuation_byte(byte) ? 0 : 1;
+    }
+    return characters;
+}
+
+// Where the last `count` characters of well-formed UTF-8 begin: 0 when it has no more.
+std::size_t start_of_last_characters(std::string_view utf8, std::size_t count) {
+    std::size_t start = utf8.size();
+    while (start > 0 && count > 0) {
+        --start;
+        if (!is_continuation_byte(utf8[start])) {
+            --count;
+        }
+    }
+    return start;
+}
+
 char* put_number(char* out, std::uint64_t value, std::size_t width) {
     char digits[max_field_digits];
     std::size_t start = sizeof digits;
@@ -536,13 +577,25 @@ char* put_number(char* out, std::uint64_t value, std::size_t width) {
 // "%26s %5lu %3d %5lu %3d %5lu %3d %5lu %3d %5lu\n", written out by hand: a run over thousands of
 // small files spends much of its time here otherwise.
 std::size_t format_row(std::string_view label, const FileCounts& counts, char* row) {
-    if (label.size() > label_width) {
+    // By characters the cut never splits one, and the padding keeps the columns in line on a
+    // UTF-8 terminal. A name that is not UTF-8 (Linux allows any bytes) has no characters to go
+    // by, and keeps the byte rule.
+    const bool by_character = is_utf8(label);
+    if (by_character) {
+        label.remove_prefix(start_of_last_characters(label, label_width));
+    } else if (label.size() > label_width) {
         label.remove_prefix(label.size() - label_width);
     }
     // The label is a string: a NUL would end it.
     label = label.substr(0, label.find('\0'));
+    const std::size_t columns = by_character ? characters_in(label) : label.size();
     const Percentages shares = percentages_of(counts);
-    char* out = put_right_aligned(row, label, label_width);
+    char* out = row;
+    for (std::size_t pad = columns; pad < label_width; ++pad) {
+        *out++ = ' ';
+    }
+    std::memcpy(out, label.data(), label.size());
+    out += label.size();
     const std::pair<std::uint64_t, int> fields[] = {{counts.code, shares.code},
                                                     {counts.comment, shares.comment},
                                                     {counts.blank, shares.blank},
@@ -562,7 +615,6 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
 
 int run_quesk(int argc, char** argv) {
     prepare_standard_streams();
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     output_is_terminal = standard_output_is_terminal();
 
     if (const auto text = flag_text(argc, argv)) {

@@ -37,12 +37,16 @@ static_assert(separator_line.size() ==
                   label_width + 4 * (1 + count_width + 1 + share_width) + 1 + count_width,
               "the heading is as wide as a row of the narrowest numbers");
 
-// The longest row: every field at its most digits, and the line feed.
-inline constexpr std::size_t max_row_length = label_width + row_fields * (1 + max_field_digits) + 1;
+// A label of `label_width` characters in UTF-8 takes up to four bytes for each.
+inline constexpr std::size_t max_label_bytes = 4 * label_width;
+// The longest row: the longest label, every field at its most digits, and the line feed.
+inline constexpr std::size_t max_row_length =
+    max_label_bytes + row_fields * (1 + max_field_digits) + 1;
 
 // Formats one report row, ended by a line feed, into `row` (at least `max_row_length` bytes): the
 // label right-aligned in `label_width` columns (its last ones when longer), then each count beside
-// its share, then the total. Gives the row's length.
+// its share, then the total. Gives the row's length. A label that is well-formed UTF-8 is cut and
+// padded by characters, any other by bytes.
 std::size_t format_row(std::string_view label, const FileCounts& counts, char* row);
 
 // The whole run. Gives 0, or 1 when the report could not be written.

@@ -85,7 +85,7 @@ std::string row_of(std::string_view label, const FileCounts& counts) {
 }
 
 struct RowCase {
-    const char* label;
+    std::string label;
     FileCounts counts;
     std::string expected;
 };
@@ -144,6 +144,50 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"MAX.C", FileCounts{0, 0, 0, max_count, 0},
                 std::string(21, ' ') + "MAX.C" +
                     "     0   0     0   0     0   0 18446744073709551615   0     0\n"}));
+
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t time = 0; time < times; ++time) {
+        out += text;
+    }
+    return out;
+}
+
+constexpr std::string_view one_code_line = "     1 100     0   0     0   0     0   0     1\n";
+const std::string e_acute = "\xC3\xA9";
+const std::string cyrillic_zhe = "\xD0\xB6";
+const std::string kanji = "\xE6\xBC\xA2";
+const std::string grinning_face = "\xF0\x9F\x98\x80";
+
+// A label in UTF-8 is cut to its last 26 characters and padded by characters.
+INSTANTIATE_TEST_SUITE_P(
+    LabelsByCharacter, FormatRowTable,
+    ::testing::Values(
+        RowCase{"CAF" + e_acute + ".C", FileCounts{1, 0, 0, 0, 1},
+                std::string(20, ' ') + "CAF" + e_acute + ".C" + std::string(one_code_line)},
+        RowCase{"SRC/" + repeated(cyrillic_zhe, 30) + ".C", FileCounts{1, 0, 0, 0, 1},
+                repeated(cyrillic_zhe, 24) + ".C" + std::string(one_code_line)},
+        // 27 bytes: the byte rule would cut the first character in two.
+        RowCase{repeated(e_acute, 13) + "X", FileCounts{1, 0, 0, 0, 1},
+                std::string(12, ' ') + repeated(e_acute, 13) + "X" + std::string(one_code_line)},
+        RowCase{repeated(kanji, 26), FileCounts{1, 0, 0, 0, 1},
+                repeated(kanji, 26) + std::string(one_code_line)},
+        RowCase{"A/" + repeated(grinning_face, 27), FileCounts{1, 0, 0, 0, 1},
+                repeated(grinning_face, 26) + std::string(one_code_line)}));
+
+// Any other label keeps the byte rule: cut to its last 26 bytes, padded by bytes.
+INSTANTIATE_TEST_SUITE_P(
+    LabelsNotUtf8, FormatRowTable,
+    ::testing::Values(RowCase{"CAF\xE9.C", FileCounts{1, 0, 0, 0, 1},
+                              std::string(20, ' ') + "CAF\xE9.C" + std::string(one_code_line)},
+                      RowCase{"\xE9X" + repeated(e_acute, 13), FileCounts{1, 0, 0, 0, 1},
+                              repeated(e_acute, 13) + std::string(one_code_line)},
+                      RowCase{"\xFF" + repeated(e_acute, 13) + "X", FileCounts{1, 0, 0, 0, 1},
+                              "\xA9" + repeated(e_acute, 12) + "X" + std::string(one_code_line)},
+                      // A Windows name that holds a lone surrogate.
+                      RowCase{
+                          "A\xED\xA0\x80.C", FileCounts{1, 0, 0, 0, 1},
+                          std::string(20, ' ') + "A\xED\xA0\x80.C" + std::string(one_code_line)}));
 
 TEST(FormatRow, FieldsLineUpUnderTheHeading) {
     ASSERT_EQ(heading_line_1.size(), 72u);

@@ -10,6 +10,9 @@
 #   QUESK_E2E_ONLY      run only the cases whose name matches one of these blank-separated globs
 #   QUESK_E2E_PLATFORM  posix (default) or windows; cases marked for another platform are skipped
 #   QUESK_E2E_TIMEOUT   seconds one run of the program may take (default 10)
+#   QUESK_THREADS ...   the program's own variables pass through to it (QUESK_FORMAT excepted),
+#                       unless a case exports its own: QUESK_THREADS=8 runs every case on eight
+#                       threads
 #
 # A case is a directory under cases/ holding:
 #   case.sh    read by bash in a shell of the case's own (below); defines
@@ -18,10 +21,15 @@
 #                stdin=...         optional: the exact bytes given on standard input
 #                status=N          optional: the expected exit status (default 0)
 #                platforms="..."   optional: the platforms the case runs on (default all)
-#                stdout=...        optional: /dev/full or closed; the output is then not compared
+#                stdout=...        optional: /dev/full or closed; the output is then not compared;
+#                                  or terminal: standard output is a pseudo-terminal (under Wine,
+#                                  a console) and check_output is given what it showed
 #                stderr=terminal   optional: standard error is a pseudo-terminal (POSIX only);
 #                                  what the program writes there is checked as standard error
 #                needs_unreadable=1  optional: the case needs a file that the program cannot open
+#                typed=(AWAITED KEYS ...)  optional: standard input is a pseudo-terminal (under
+#                                  Wine, a console) on which each KEYS is typed once standard
+#                                  output ends with the AWAITED before it; '\r' is the Enter key
 #                stdout_pipe=...   optional: a shell command that standard output is piped into;
 #                                  what it prints is compared, the status is the program's own
 #                time_limit=N      optional: seconds this case's run may take, when that is more
@@ -35,7 +43,8 @@
 #                                  when it is right; without it standard error must be empty
 #                export QUESK_...=  optional: the program runs with these variables of the case
 #   stdin      optional: a file given on standard input when case.sh sets no stdin
-#   files/     optional: copied into the scratch directory before setup runs
+#   files/     optional: copied into the scratch directory before setup runs; case.sh may read
+#              $scratch, that directory, for an absolute name
 #   expected   the expected standard output, written with LF line ends; every LF stands for the
 #              CR LF that the program writes
 # Without stdin the program reads /dev/null. Standard error must stay empty unless the case
@@ -55,6 +64,7 @@ fi
 
 cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
 terminal_helper=$(dirname "$cases_dir")/stderr_on_terminal.py
+input_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
 unset QUESK_FORMAT
 platform=${QUESK_E2E_PLATFORM:-posix}
 only=${QUESK_E2E_ONLY:-}
@@ -134,6 +144,7 @@ read_case() {
     stdout=
     stderr=
     needs_unreadable=0
+    typed=()
     stdout_pipe=
     time_limit=$default_time_limit
     unset stdin
@@ -158,6 +169,9 @@ case_settings() {
         printf ' )\n'
         printf 'case_args=('
         ((${#args[@]} == 0)) || printf ' %q' "${args[@]}"
+        printf ' )\n'
+        printf 'case_typed=('
+        ((${#typed[@]} == 0)) || printf ' %q' "${typed[@]}"
         printf ' )\n'
         if [[ -v stdin ]]; then
             printf 'case_stdin=%q\n' "$stdin"
@@ -193,7 +207,7 @@ run_case() {
             exit
         }
         # The names that case_settings assigns; case_stdin only when the case gives stdin.
-        declare case_args case_status case_platforms case_stdout case_needs_unreadable \
+        declare case_args case_typed case_status case_platforms case_stdout case_needs_unreadable \
             case_stdout_pipe case_time_limit case_stderr case_environment case_has_setup \
             case_has_expected_output case_has_check_output case_has_check_errors
         unset case_stdin
@@ -255,6 +269,12 @@ run_case() {
         actual=$runner_dir/stdout
         errors=$runner_dir/stderr
         : >"$actual"
+        if ((${#case_typed[@]})) || [[ $case_stdout == terminal ]]; then
+            on_terminal=(python3 "$input_terminal_helper")
+            [[ $platform == windows ]] && on_terminal+=(--console)
+            [[ $case_stdout == terminal ]] && on_terminal+=(--screen)
+            prefix+=("${on_terminal[@]}" "$actual" "${case_typed[@]}" --)
+        fi
         cd "$scratch" || exit
         run=("${prefix[@]}" "${command_words[@]}" "${case_args[@]}")
         if [[ -n $case_stdout_pipe ]]; then
@@ -262,7 +282,7 @@ run_case() {
             actual_status=${PIPESTATUS[0]}
         else
             case $case_stdout in
-            "") "${run[@]}" <"$input" >"$actual" 2>"$errors" ;;
+            "" | terminal) "${run[@]}" <"$input" >"$actual" 2>"$errors" ;;
             closed) "${run[@]}" <"$input" >&- 2>"$errors" ;;
             *) "${run[@]}" <"$input" >"$case_stdout" 2>"$errors" ;;
             esac
@@ -296,13 +316,16 @@ run_case() {
             show_file "standard error (expected empty)" "$errors"
             failed=1
         fi
-        if [[ -z $case_stdout ]] && ((case_has_check_output)); then
+        if [[ -z $case_stdout || $case_stdout == terminal ]] && ((case_has_check_output)); then
             run_in_case "$case_dir" check_output "$actual" | sed 's/^/    /'
             if ((PIPESTATUS[0] != 0)); then
                 echo "    the output fails the case's check:"
                 show_file "standard output" "$actual" | head -n 40
                 failed=1
             fi
+        elif [[ $case_stdout == terminal ]]; then
+            echo "    a case with stdout=terminal needs check_output"
+            failed=1
         elif [[ -z $case_stdout ]]; then
             wanted=$runner_dir/expected
             have_expected=1

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Windows quesk.exe with MinGW-w64 and runs the end-to-end cases against it under Wine,
-# with the cases of the windows platform, once with one thread and once with eight.
+# with the cases of the windows platform.
 #
 # Usage: bash tests/windows/run.sh
 #
-# Needs x86_64-w64-mingw32-g++-posix, cmake, wine and wine64. Wine runs headless, in a Wine
+# The cases run four times: with Wine's default ANSI code page, 1252, once with one thread and
+# once with eight (QUESK_THREADS), and with 1251 and 932, which Wine takes from a Russian and a
+# Japanese Unix locale, with eight threads.
+#
+# Needs x86_64-w64-mingw32-g++-posix, cmake, wine and wine64, python3 and Debian's locales (to
+# build the two locales when the machine lacks them). Wine runs headless, in a Wine
 # prefix of its own that is set up once and thrown away afterwards, with one wineserver kept
 # running for the whole suite. As root, the suite runs as the unprivileged user 65534: Wine will
 # not run as one user in a prefix of another, and only a user without root's rights can be kept
@@ -86,4 +91,41 @@ for threads in 1 8; do
     echo "Running the end-to-end cases under Wine, QUESK_THREADS=$threads"
     in_wine QUESK_E2E_PLATFORM=windows QUESK_THREADS=$threads bash "$suite/run.sh" wine "$program" \
         </dev/null
+done
+
+# Wine gives a program the ANSI code page of the Unix locale's language: 1252 for the default
+# one, 1251 for Russian, 932 for Japanese, with the console's code pages 437, 866 and 932. The
+# locales are UTF-8, so that Unix file names stay UTF-8; those the machine lacks are built into
+# the scratch directory from Debian's locale sources (the package locales).
+locales=$scratch/locales
+mkdir "$locales"
+for locale in ru_RU ja_JP; do
+    if ! locale -a 2>/dev/null | grep -qix "$locale.utf-\?8"; then
+        if ! localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" 2>"$scratch/localedef.log"; then
+            cat "$scratch/localedef.log" >&2
+            echo "Building the locale $locale.UTF-8 failed (is the package locales installed?)" >&2
+            exit 1
+        fi
+    fi
+done
+chmod -R a+rX "$locales"
+
+# The console's code page, as Wine's own chcp reports it on a console of its own.
+console_code_page() {
+    in_wine env LC_ALL="$1" LOCPATH="$locales" python3 "$suite/on_terminal.py" --console \
+        "$scratch/chcp" -- wine cmd /c chcp >"$scratch/chcp" </dev/null
+    grep -ao '[0-9]\+' "$scratch/chcp" | tail -n 1
+}
+
+for locale_and_pages in ru_RU.UTF-8:1251:866 ja_JP.UTF-8:932:932; do
+    IFS=: read -r locale ansi_page console_page <<<"$locale_and_pages"
+    shown=$(console_code_page "$locale")
+    if [[ $shown != "$console_page" ]]; then
+        echo "Under $locale Wine gives the console code page '$shown', not $console_page" >&2
+        exit 1
+    fi
+    echo "Running the end-to-end cases under Wine with the ANSI code page $ansi_page ($locale)," \
+        "QUESK_THREADS=8"
+    in_wine env LC_ALL="$locale" LOCPATH="$locales" QUESK_E2E_PLATFORM=windows QUESK_THREADS=8 \
+        bash "$suite/run.sh" wine "$program" </dev/null
 done

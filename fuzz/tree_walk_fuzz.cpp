@@ -1,0 +1,318 @@
+// The names a pattern gives, walk or plain search, against a plain recursive matcher, over a tree
+// of directories, files and links to directories (loops too) kept in memory. The directory search
+// is this target's own, with the rules of the POSIX one: files and directories sorted byte by
+// byte, names that begin with '.' hidden from a pattern that does not begin with '.', plain names
+// looked up directly, links followed when named and never entered by a wildcard.
+//
+// Input: a byte with the number of entries to make, three bytes for each (the directory it goes
+// in, what it is, its name), then the pattern as a list of bytes that each choose a piece of it.
+// Checks that next_match gives each name the matcher finds, once, in the order of the walk, with
+// the full name in capitals, and comes to an end.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "name_expansion.h"
+#include "platform.h"
+#include "tree_walk.h"
+#include "wildcard.h"
+
+namespace {
+
+// The names of the tree, and the pieces of a pattern: what a walk meets.
+constexpr const char* entry_names[] = {"a", "b", "B", "ab", "ba", ".a", "a.c", "b.c", "c", "x y"};
+constexpr const char* pattern_pieces[] = {"/", "\\", "*", "**", "?", "a",  "b",   "B", ".",
+                                          "c", ".c", "x", " ",  "y", "..", "*.c", ":"};
+constexpr std::size_t most_results = 4096;
+
+enum class Kind { directory, file, link };
+
+struct Node {
+    Kind kind;
+    std::string name;
+    int parent;
+    // A link's directory.
+    int target;
+    std::vector<int> children;
+};
+
+std::vector<Node> tree;
+
+bool is_separator(char character) {
+    return character == '/' || character == '\\';
+}
+
+int child_named(int directory, std::string_view name) {
+    for (const int child : tree[directory].children) {
+        if (tree[child].name == name) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+// The directory a name leads to from `directory`, following links; none when it leads to none.
+std::optional<int> step(int directory, std::string_view name) {
+    if (name.empty() || name == ".") {
+        return directory;
+    }
+    if (name == "..") {
+        return tree[directory].parent;
+    }
+    const int child = child_named(directory, name);
+    if (child < 0 || tree[child].kind == Kind::file) {
+        return std::nullopt;
+    }
+    return tree[child].kind == Kind::link ? tree[child].target : child;
+}
+
+// The directory a path leads to from the top, which is the current directory and '/' alike.
+std::optional<int> resolve(std::string_view path) {
+    int directory = 0;
+    std::size_t begin = 0;
+    for (std::size_t at = 0; at <= path.size(); ++at) {
+        if (at == path.size() || is_separator(path[at])) {
+            const std::optional<int> next = step(directory, path.substr(begin, at - begin));
+            if (!next) {
+                return std::nullopt;
+            }
+            directory = *next;
+            begin = at + 1;
+        }
+    }
+    return directory;
+}
+
+bool is_listed(std::string_view name, std::string_view part) {
+    return name.front() != '.' || part.front() == '.';
+}
+
+// The files a last part names in `directory`, sorted.
+std::vector<std::string> files_named(int directory, std::string_view last_part) {
+    std::vector<std::string> names;
+    if (last_part.empty()) {
+        return names;
+    }
+    if (!has_wildcards(last_part)) {
+        const int child = child_named(directory, last_part);
+        if (child >= 0 && tree[child].kind == Kind::file) {
+            names.emplace_back(last_part);
+        }
+        return names;
+    }
+    for (const int child : tree[directory].children) {
+        const Node& node = tree[child];
+        if (node.kind == Kind::file && is_listed(node.name, last_part) &&
+            wildcard_match(last_part, node.name)) {
+            names.push_back(node.name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<int> directories_named(int directory, std::string_view part) {
+    std::vector<int> found;
+    for (const int child : tree[directory].children) {
+        const Node& node = tree[child];
+        if (node.kind == Kind::directory && is_listed(node.name, part) &&
+            wildcard_match(part, node.name)) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+// The directory search that the name expansion and the walk use.
+std::vector<std::string> search_names;
+std::size_t search_next = 0;
+std::string search_directory;
+std::string found_path;
+
+std::optional<FoundFile> give_next() {
+    if (search_next == search_names.size()) {
+        search_names.clear();
+        return std::nullopt;
+    }
+    const std::string& name = search_names[search_next++];
+    found_path = search_directory + name;
+    return FoundFile{name, found_path, found_path};
+}
+
+// What the matcher works out: every path that the pattern names, and the label of each.
+struct Reference {
+    const std::vector<std::string>& parts;
+    std::string last_part;
+    char separator;
+    std::set<std::pair<std::string, std::size_t>> seen;
+    std::set<std::string> paths;
+
+    void walk(int directory, const std::string& path, std::size_t position) {
+        if (!seen.insert({path, position}).second || paths.size() > most_results) {
+            return;
+        }
+        if (position == parts.size()) {
+            for (const std::string& name : files_named(directory, last_part)) {
+                paths.insert(path + name);
+            }
+            return;
+        }
+        const std::string& part = parts[position];
+        if (is_any_depth(part)) {
+            walk(directory, path, position + 1);
+            for (const int child : directories_named(directory, "*")) {
+                walk(child, path + tree[child].name + separator, position);
+            }
+        } else if (has_wildcards(part)) {
+            for (const int child : directories_named(directory, part)) {
+                walk(child, path + tree[child].name + separator, position + 1);
+            }
+        } else if (const std::optional<int> next = step(directory, part)) {
+            walk(*next, path + part + separator, position + 1);
+        }
+    }
+};
+
+// Whether `left` comes before `right` in a walk, both after the start: at the first name where
+// they part, a file before a directory, and otherwise by name.
+bool walks_before(std::string_view left, std::string_view right, char separator) {
+    for (;;) {
+        const std::size_t left_end = left.find(separator);
+        const std::size_t right_end = right.find(separator);
+        const std::string_view left_name = left.substr(0, left_end);
+        const std::string_view right_name = right.substr(0, right_end);
+        const bool left_file = left_end == std::string_view::npos;
+        const bool right_file = right_end == std::string_view::npos;
+        if (left_name != right_name || left_file || right_file) {
+            if (left_file != right_file) {
+                return left_file;
+            }
+            return left_name < right_name;
+        }
+        left.remove_prefix(left_end + 1);
+        right.remove_prefix(right_end + 1);
+    }
+}
+
+std::string in_capitals(std::string text) {
+    for (char& character : text) {
+        if (character >= 'a' && character <= 'z') {
+            character = static_cast<char>(character - ('a' - 'A'));
+        }
+    }
+    return text;
+}
+
+void build_tree(FuzzInput& input) {
+    tree.assign(1, Node{Kind::directory, "", 0, 0, {}});
+    std::vector<int> directories{0};
+    const unsigned entries = take_byte(input) % 48;
+    for (unsigned entry = 0; entry < entries; ++entry) {
+        const int parent = directories[take_byte(input) % directories.size()];
+        const unsigned kind = take_byte(input);
+        const char* name = entry_names[take_byte(input) % std::size(entry_names)];
+        if (child_named(parent, name) >= 0) {
+            continue;
+        }
+        const int node = static_cast<int>(tree.size());
+        tree.push_back(Node{static_cast<Kind>(kind % 3), name, parent, 0, {}});
+        tree[parent].children.push_back(node);
+        if (tree[node].kind == Kind::link) {
+            tree[node].target = directories[(kind / 3) % directories.size()];
+        } else if (tree[node].kind == Kind::directory) {
+            directories.push_back(node);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<FoundFile> find_first(const SearchPattern& pattern) {
+    search_names.clear();
+    search_next = 0;
+    if (pattern.names_a_drive) {
+        return std::nullopt;
+    }
+    const std::optional<int> directory = resolve(pattern.directory);
+    if (!directory) {
+        return std::nullopt;
+    }
+    search_directory.assign(pattern.directory);
+    search_names = files_named(*directory, pattern.last_part);
+    return give_next();
+}
+
+std::optional<FoundFile> find_next() {
+    return give_next();
+}
+
+bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+    const std::optional<int> directory = resolve(pattern.directory);
+    if (pattern.names_a_drive || pattern.last_part.empty() || !directory) {
+        return false;
+    }
+    // Backwards, so that the walk has to sort them.
+    const std::vector<int> found = directories_named(*directory, pattern.last_part);
+    for (auto child = found.rbegin(); child != found.rend(); ++child) {
+        names.append(tree[*child].name);
+        names.push_back('\0');
+    }
+    return true;
+}
+
+int compare_directory_names(std::string_view left, std::string_view right) {
+    return left.compare(right);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input{data, size};
+    build_tree(input);
+    std::string pattern;
+    while (input.size > 0 && pattern.size() < 64) {
+        pattern += pattern_pieces[take_byte(input) % std::size(pattern_pieces)];
+    }
+
+    // The start of the walk and its parts, as the expansion cuts them.
+    PatternParts parts;
+    const SearchPattern search = split_pattern(pattern, parts);
+    TreePattern cut;
+    std::vector<std::string> walk_parts;
+    std::string start = std::string(search.directory);
+    std::string shown = parts.directory;
+    char separator = '/';
+    if (split_tree_pattern(search, cut)) {
+        walk_parts.assign(cut.parts.begin(), cut.parts.end());
+        start = std::string(cut.start_directory);
+        shown = std::string(cut.shown_directory);
+        separator = cut.separator;
+    }
+    Reference reference{walk_parts, std::string(search.last_part), separator, {}, {}};
+    const std::optional<int> top = search.names_a_drive ? std::nullopt : resolve(start);
+    if (top) {
+        reference.walk(*top, "", 0);
+    }
+    if (reference.paths.size() > most_results) {
+        return 0;
+    }
+
+    std::vector<std::string> given;
+    while (const std::optional<Match> match = next_match(pattern)) {
+        FUZZ_CHECK(given.size() < most_results);
+        const std::string path(match->path);
+        FUZZ_CHECK(path.compare(0, start.size(), start) == 0);
+        const std::string below = path.substr(start.size());
+        // No drive gets this far: there are none here.
+        FUZZ_CHECK(match->full_name == in_capitals(shown + below));
+        FUZZ_CHECK(given.empty() || walks_before(given.back(), below, separator));
+        given.push_back(below);
+    }
+    FUZZ_CHECK(std::set<std::string>(given.begin(), given.end()) == reference.paths);
+    return 0;
+}

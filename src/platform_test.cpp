@@ -1,0 +1,184 @@
+#include "platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform_testing.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory with subdirectories of every kind a walk meets.
+class ListSubdirectories : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = ::testing::TempDir() + "quesk_platform_" + info->name() + "/";
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+        for (const char* name : {"src", "Lib", "lib2", "with blank", ".git", ".config", "a.c"}) {
+            fs::create_directories(directory_ + name);
+        }
+        std::ofstream(directory_ + "file") << "x\n";
+        std::ofstream(directory_ + "file.c") << "x\n";
+        fs::create_directory_symlink(directory_ + "src", directory_ + "link_to_src");
+        fs::create_directory_symlink(directory_, directory_ + "loop");
+        fs::create_symlink(directory_ + "nowhere", directory_ + "dangling");
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(directory_ + "src", fs::perms::owner_all, ignored);
+        fs::remove_all(directory_, ignored);
+    }
+
+    // The names listed, sorted, or none when the listing failed.
+    std::optional<std::vector<std::string>> listed(const std::string& directory,
+                                                   const std::string& part) {
+        std::string names = "kept\0"s;
+        if (!list_subdirectories(SearchPattern{directory, part, false}, names)) {
+            EXPECT_EQ(names, "kept\0"s) << "a failed listing appends nothing";
+            return std::nullopt;
+        }
+        std::vector<std::string> found;
+        for (std::size_t at = 5; at < names.size();) {
+            const std::size_t end = names.find('\0', at);
+            found.push_back(names.substr(at, end - at));
+            at = end + 1;
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    std::string directory_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(ListSubdirectories, GivesDirectoriesAWildcardMayEnter) {
+    // Never a file, a link to a directory, a dangling link, "." or "..", nor a hidden name.
+    EXPECT_EQ(listed(directory_, "*"), (Names{"Lib", "a.c", "lib2", "src", "with blank"}));
+    EXPECT_EQ(listed(directory_, "*.c"), (Names{"a.c"}));
+    // Letters match in either case, '?' one character.
+    EXPECT_EQ(listed(directory_, "LIB*"), (Names{"Lib", "lib2"}));
+    EXPECT_EQ(listed(directory_, "lib?"), (Names{"lib2"}));
+    EXPECT_EQ(listed(directory_, "*blank"), (Names{"with blank"}));
+}
+
+TEST_F(ListSubdirectories, HiddenNamesOnlyForAPartThatBeginsWithADot) {
+    EXPECT_EQ(listed(directory_, ".*"), (Names{".config", ".git"}));
+    EXPECT_EQ(listed(directory_, ".g?t"), (Names{".git"}));
+}
+
+TEST_F(ListSubdirectories, BackslashSeparatesAndEmptyIsTheCurrentDirectory) {
+    fs::create_directories(directory_ + "src/net");
+    std::string with_backslash = directory_ + "src\\";
+    EXPECT_EQ(listed(with_backslash, "*"), (Names{"net"}));
+    const fs::path before = fs::current_path();
+    fs::current_path(directory_ + "src");
+    const auto here = listed("", "*");
+    fs::current_path(before);
+    EXPECT_EQ(here, (Names{"net"}));
+}
+
+TEST_F(ListSubdirectories, AListingThatCannotBeMadeFails) {
+    EXPECT_EQ(listed(directory_ + "missing/", "*"), std::nullopt);
+    EXPECT_EQ(listed(directory_ + "file/", "*"), std::nullopt);
+    EXPECT_EQ(listed(directory_, ""), std::nullopt);
+    EXPECT_EQ(listed(directory_ + "src\0x/"s, "*"), std::nullopt);
+    std::string names;
+    EXPECT_FALSE(list_subdirectories(SearchPattern{"c:", "*", true}, names));
+    if (::geteuid() != 0) {
+        ::chmod((directory_ + "src").c_str(), 0);
+        EXPECT_EQ(listed(directory_ + "src/", "*"), std::nullopt);
+    }
+}
+
+TEST_F(ListSubdirectories, LeavesAFileSearchUnderWay) {
+    std::optional<FoundFile> found = find_first(SearchPattern{directory_, "*", false});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->name, "file");
+    EXPECT_TRUE(listed(directory_ + "src/", "*").has_value());
+    found = find_next();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->name, "file.c");
+    EXPECT_EQ(found->path, directory_ + "file.c");
+    EXPECT_FALSE(find_next().has_value());
+}
+
+TEST_F(ListSubdirectories, OneReadServesTheFileSearchAndEveryListingAfterIt) {
+    const std::size_t reads = directory_reads();
+    const std::optional<FoundFile> found = find_first(SearchPattern{directory_, "*.c", false});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->name, "file.c");
+    EXPECT_FALSE(find_next().has_value());
+    // The rules hold as for a listing of its own: the hidden names the file search passed over
+    // are there for a part that begins with '.', links and files are not.
+    EXPECT_EQ(listed(directory_, "*"), (Names{"Lib", "a.c", "lib2", "src", "with blank"}));
+    EXPECT_EQ(listed(directory_, ".*"), (Names{".config", ".git"}));
+    EXPECT_EQ(listed(directory_, "l*"), (Names{"Lib", "lib2"}));
+    EXPECT_EQ(listed(directory_, "nothing*"), Names{});
+    EXPECT_EQ(directory_reads() - reads, 1u);
+    // Without a file search first, the first listing reads.
+    EXPECT_EQ(listed(directory_ + "src/", "*"), Names{});
+    EXPECT_EQ(listed(directory_ + "src/", ".*"), Names{});
+    EXPECT_EQ(directory_reads() - reads, 2u);
+}
+
+TEST_F(ListSubdirectories, ReadsAgainAfterAFileSearchOrAnotherDirectory) {
+    // Each step reads the directory once more, and sees what was made since.
+    const std::size_t reads = directory_reads();
+    EXPECT_EQ(listed(directory_, "n*"), Names{});
+    fs::create_directory(directory_ + "new1");
+    EXPECT_EQ(listed(directory_ + "src/", "*"), Names{});
+    EXPECT_EQ(listed(directory_, "n*"), (Names{"new1"}));
+    EXPECT_EQ(directory_reads() - reads, 3u);
+    // A plain name is looked up without a read; the listing after it reads.
+    fs::create_directory(directory_ + "new2");
+    EXPECT_TRUE(find_first(SearchPattern{directory_, "file", false}).has_value());
+    EXPECT_EQ(directory_reads() - reads, 3u);
+    EXPECT_EQ(listed(directory_, "n*"), (Names{"new1", "new2"}));
+    EXPECT_EQ(directory_reads() - reads, 4u);
+    // So does any other file search, here one of another directory that finds nothing.
+    fs::create_directory(directory_ + "new3");
+    EXPECT_FALSE(find_first(SearchPattern{directory_ + "src/", "*", false}).has_value());
+    EXPECT_EQ(listed(directory_, "n*"), (Names{"new1", "new2", "new3"}));
+    EXPECT_EQ(directory_reads() - reads, 6u);
+}
+
+TEST_F(ListSubdirectories, ADirectoryThatCannotBeReadIsTriedOnce) {
+    std::vector<std::string> unreadable = {directory_ + "missing/", directory_ + "file/"};
+    if (::geteuid() != 0) {
+        ::chmod((directory_ + "src").c_str(), 0);
+        unreadable.push_back(directory_ + "src/");
+    }
+    for (const std::string& directory : unreadable) {
+        const std::size_t reads = directory_reads();
+        EXPECT_FALSE(find_first(SearchPattern{directory, "*", false}).has_value());
+        EXPECT_EQ(listed(directory, "*"), std::nullopt);
+        EXPECT_EQ(listed(directory, ".*"), std::nullopt);
+        EXPECT_EQ(directory_reads() - reads, 1u) << directory;
+    }
+}
+
+TEST(CompareDirectoryNames, IsByteOrder) {
+    EXPECT_LT(compare_directory_names("B", "a"), 0);
+    EXPECT_LT(compare_directory_names("a", "ab"), 0);
+    EXPECT_GT(compare_directory_names("\xC3\xA9", "z"), 0);
+    EXPECT_EQ(compare_directory_names("net", "net"), 0);
+    EXPECT_NE(compare_directory_names("net", "NET"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+#include "tree_walk.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "name_expansion.h"
+#include "platform_testing.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TreeSplitCase {
+    std::string pattern;
+    // Empty when the pattern is searched as it stands.
+    std::optional<std::string> start_directory;
+    std::string shown_directory;
+    std::vector<std::string> parts;
+    char separator;
+};
+
+void PrintTo(const TreeSplitCase& c, std::ostream* out) {
+    print_quoted_bytes(c.pattern, *out);
+}
+
+TreeSplitCase no_walk(std::string pattern) {
+    return {std::move(pattern), std::nullopt, "", {}, 0};
+}
+
+class TreeSplitTable : public ::testing::TestWithParam<TreeSplitCase> {};
+
+TEST_P(TreeSplitTable, CutsAtTheFirstDirectoryPartWithAWildcard) {
+    const TreeSplitCase& c = GetParam();
+    PatternParts parts;
+    const SearchPattern search = split_pattern(c.pattern, parts);
+    TreePattern tree;
+    const bool walks = split_tree_pattern(search, tree);
+    ASSERT_EQ(walks, c.start_directory.has_value());
+    if (!walks) {
+        return;
+    }
+    EXPECT_EQ(tree.start_directory, *c.start_directory);
+    EXPECT_EQ(tree.shown_directory, c.shown_directory);
+    EXPECT_EQ(std::vector<std::string>(tree.parts.begin(), tree.parts.end()), c.parts);
+    EXPECT_EQ(tree.separator, c.separator);
+}
+
+using Parts = std::vector<std::string>;
+
+// pattern -> start directory (none: no walk), shown directory, parts, separator
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, TreeSplitTable,
+    ::testing::Values(
+        // No wildcard in a directory part: searched as it stands, whatever the last part holds.
+        no_walk("main.c"), no_walk("*.c"), no_walk("src/*.c"), no_walk("a/b\\c/d*.c"),
+        no_walk("src/**"), no_walk("src/"), no_walk(""),
+        // The drive is no directory part, even when its letter is a wildcard.
+        no_walk("?:x/y.c"), no_walk("*:x.c"),
+        // Nor is the '?' of a path in the \\?\ form, which Windows takes as it stands.
+        no_walk("\\\\?\\C:\\src\\*.c"), no_walk("\\\\?\\UNC\\server\\share\\*.c"),
+        // The walk starts where the first directory part with a wildcard begins.
+        TreeSplitCase{"*/main.c", "", "", Parts{"*"}, '/'},
+        TreeSplitCase{"src/*/main.c", "src/", "src/", Parts{"*"}, '/'},
+        TreeSplitCase{"src/**/*.c", "src/", "src/", Parts{"**"}, '/'},
+        TreeSplitCase{"src\\**\\*.c", "src\\", "src\\", Parts{"**"}, '\\'},
+        TreeSplitCase{"**/*.py", "", "", Parts{"**"}, '/'},
+        TreeSplitCase{"/usr/include/**/*.h", "/usr/include/", "/usr/include/", Parts{"**"}, '/'},
+        TreeSplitCase{"/*/x", "/", "/", Parts{"*"}, '/'},
+        // Every part after the first with a wildcard is kept, plain or not.
+        TreeSplitCase{"a/b/c?/d/**/e/x.c", "a/b/", "a/b/", Parts{"c?", "d", "**", "e"}, '/'},
+        TreeSplitCase{"a/**/b/**/*.c", "a/", "a/", Parts{"**", "b", "**"}, '/'},
+        TreeSplitCase{"x**y/z", "", "", Parts{"x**y"}, '/'},
+        // An empty part is a part like any other.
+        TreeSplitCase{"a//*/x", "a//", "a//", Parts{"*"}, '/'},
+        TreeSplitCase{"*//x", "", "", Parts{"*", ""}, '/'},
+        // The separator typed last joins what is walked; the start keeps what was typed.
+        TreeSplitCase{"a\\b/*\\c/x.c", "a\\b/", "a\\b/", Parts{"*", "c"}, '/'},
+        TreeSplitCase{"src/*\\x.c", "src/", "src/", Parts{"*"}, '\\'},
+        // A pattern whose last part is empty still walks, and finds nothing.
+        TreeSplitCase{"src/*/", "src/", "src/", Parts{"*"}, '/'},
+        // Leading blanks: as typed in the start, left out of what is shown; in front of a first
+        // part with a wildcard they belong to that part.
+        TreeSplitCase{"  src/*/x.c", "  src/", "src/", Parts{"*"}, '/'},
+        TreeSplitCase{"  */x.c", "", "", Parts{"  *"}, '/'},
+        // A drive starts the walk and is not shown with the directories.
+        TreeSplitCase{"c:*\\x.c", "c:", "", Parts{"*"}, '\\'},
+        TreeSplitCase{"c:\\src\\**\\*.c", "c:\\src\\", "\\src\\", Parts{"**"}, '\\'},
+        TreeSplitCase{"  d:src/?/x", "  d:src/", "src/", Parts{"?"}, '/'},
+        TreeSplitCase{"\\\\?\\C:\\src\\**\\*.c", "\\\\?\\C:\\src\\", "\\\\?\\C:\\src\\",
+                      Parts{"**"}, '\\'}));
+
+TEST(IsAnyDepth, OnlyTwoStarsAlone) {
+    EXPECT_TRUE(is_any_depth("**"));
+    for (const char* part : {"*", "***", " **", "** ", "a**", "**b", "*?"}) {
+        EXPECT_FALSE(is_any_depth(part)) << part;
+    }
+}
+
+// A scratch tree:
+//   top.c  lib1/one.h  lib2/two.h
+//   src/a.c  src/b.h  src/b/x.c  src/b/b/y.c  src/net/tcp.c  src/net/b/deep.c
+//   src/.git/hidden.c  src/with blank/w.c
+//   src/up -> the scratch directory itself, src/to_net -> src/net, src/gone -> nowhere
+class Walk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = ::testing::TempDir() + "quesk_walk_" + info->name() + "/";
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+        for (const char* name :
+             {"lib1", "lib2", "src/b/b", "src/net/b", "src/.git", "src/with blank"}) {
+            fs::create_directories(root_ + name);
+        }
+        for (const char* name :
+             {"top.c", "lib1/one.h", "lib2/two.h", "src/a.c", "src/b.h", "src/b/x.c", "src/b/b/y.c",
+              "src/net/tcp.c", "src/net/b/deep.c", "src/.git/hidden.c", "src/with blank/w.c"}) {
+            std::ofstream(root_ + name) << name << '\n';
+        }
+        fs::create_directory_symlink(root_, root_ + "src/up");
+        fs::create_directory_symlink(root_ + "src/net", root_ + "src/to_net");
+        fs::create_directory_symlink(root_ + "nowhere", root_ + "src/gone");
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(root_ + "src/net", fs::perms::owner_all, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    // What the walk for `pattern` (below the scratch directory) gives: each file as the shown
+    // directories, relative to the scratch directory, and the name found. Each file's path is
+    // checked against the file the name stands for.
+    std::vector<std::string> walk(const std::string& pattern) {
+        const std::string whole = root_ + pattern;
+        PatternParts parts;
+        const SearchPattern search = split_pattern(whole, parts);
+        TreePattern tree;
+        EXPECT_TRUE(split_tree_pattern(search, tree)) << pattern;
+        start_tree_walk(walk_, tree, search);
+        std::vector<std::string> found;
+        while (const std::optional<TreeMatch> match = next_tree_match(walk_)) {
+            std::string shown(match->shown_directory);
+            EXPECT_EQ(shown.substr(0, root_.size()), root_);
+            shown = shown.substr(root_.size()).append(match->file.name);
+            std::error_code error;
+            EXPECT_TRUE(fs::equivalent(std::string(match->file.path), root_ + shown, error))
+                << match->file.path << " is not " << shown;
+            found.push_back(shown);
+            if (found.size() > 1000) {
+                ADD_FAILURE() << "no end to the walk for " << pattern;
+                break;
+            }
+        }
+        return found;
+    }
+
+    std::string root_;
+    TreeWalk walk_;
+};
+
+using Files = std::vector<std::string>;
+
+TEST_F(Walk, OwnFilesFirstThenSubdirectoriesInOrder) {
+    EXPECT_EQ(walk("**/*.c"), (Files{"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c",
+                                     "src/net/tcp.c", "src/net/b/deep.c", "src/with blank/w.c"}));
+    EXPECT_EQ(walk("src/**/*"), (Files{"src/a.c", "src/b.h", "src/b/x.c", "src/b/b/y.c",
+                                       "src/net/tcp.c", "src/net/b/deep.c", "src/with blank/w.c"}));
+}
+
+TEST_F(Walk, WildcardInOnePart) {
+    EXPECT_EQ(walk("lib?/*.h"), (Files{"lib1/one.h", "lib2/two.h"}));
+    EXPECT_EQ(walk("*/*/tcp.c"), (Files{"src/net/tcp.c"}));
+    EXPECT_EQ(walk("src/*/b/*.c"), (Files{"src/b/b/y.c", "src/net/b/deep.c"}));
+    EXPECT_EQ(walk("src/*/*.C"), (Files{"src/b/x.c", "src/net/tcp.c", "src/with blank/w.c"}));
+    EXPECT_EQ(walk("src/w* b*/*"), (Files{"src/with blank/w.c"}));
+}
+
+TEST_F(Walk, AnyDepthMatchesNoDirectoryToo) {
+    EXPECT_EQ(walk("**/top.c"), (Files{"top.c"}));
+    EXPECT_EQ(walk("src/**/a.c"), (Files{"src/a.c"}));
+    EXPECT_EQ(walk("src/net/**/*.c"), (Files{"src/net/tcp.c", "src/net/b/deep.c"}));
+    EXPECT_EQ(walk("src/**/b/*.c"), (Files{"src/b/x.c", "src/b/b/y.c", "src/net/b/deep.c"}));
+    EXPECT_EQ(walk("**/**/top.c"), (Files{"top.c"}));
+}
+
+TEST_F(Walk, EachFileOnceWhenSeveralWaysLeadToIt) {
+    // src/b/b/y.c is below "b" either way the two "**" split the directories between them.
+    EXPECT_EQ(walk("src/**/b/**/*.c"), (Files{"src/b/x.c", "src/b/b/y.c", "src/net/b/deep.c"}));
+    EXPECT_EQ(walk("**/**/*.h"), (Files{"lib1/one.h", "lib2/two.h", "src/b.h"}));
+    EXPECT_EQ(walk("src/*/**/*.c"), (Files{"src/b/x.c", "src/b/b/y.c", "src/net/tcp.c",
+                                           "src/net/b/deep.c", "src/with blank/w.c"}));
+    EXPECT_EQ(walk("src/b*/b*/*.c"), (Files{"src/b/b/y.c"}));
+}
+
+TEST_F(Walk, NeverEntersALinkOrAHiddenDirectoryByWildcard) {
+    EXPECT_EQ(walk("src/*/tcp.c"), (Files{"src/net/tcp.c"}));
+    EXPECT_EQ(walk("src/.*/*.c"), (Files{"src/.git/hidden.c"}));
+    EXPECT_EQ(walk("src/**/hidden.c"), Files{});
+}
+
+TEST_F(Walk, FollowsALinkNamedExactly) {
+    EXPECT_EQ(walk("src/*/../a.c"),
+              (Files{"src/b/../a.c", "src/net/../a.c", "src/with blank/../a.c"}));
+    EXPECT_EQ(walk("*/to_net/*.c"), (Files{"src/to_net/tcp.c"}));
+    // A loop named exactly is gone through once, never again by the wildcard after it.
+    EXPECT_EQ(walk("src/up/l*/*.h"), (Files{"src/up/lib1/one.h", "src/up/lib2/two.h"}));
+    EXPECT_EQ(walk("src/up/**/*.c").size(), 7u);
+    EXPECT_EQ(walk("**/up/*.c"), (Files{"src/up/top.c"}));
+    EXPECT_EQ(walk("**/gone/*.c"), Files{});
+}
+
+TEST_F(Walk, APartThatLeadsNowhereFindsNothing) {
+    EXPECT_EQ(walk("*/missing/*.c"), Files{});
+    EXPECT_EQ(walk("src/*/tcp.c/*"), Files{});
+    EXPECT_EQ(walk("nothing/**/*.c"), Files{});
+    EXPECT_EQ(walk("src/**/"), Files{});
+}
+
+TEST_F(Walk, PassesOverADirectoryItCannotRead) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the permission bits do not stop root";
+    }
+    fs::permissions(root_ + "src/net", fs::perms::none);
+    EXPECT_EQ(walk("**/*.c"),
+              (Files{"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c", "src/with blank/w.c"}));
+}
+
+TEST_F(Walk, ReadsEachDirectoryItGoesIntoOnce) {
+    struct Reads {
+        std::string pattern;
+        std::size_t directories;
+    };
+    // Each directory is read once for its files and for every part that lists its
+    // subdirectories; a directory whose only part left is a plain file name is not read.
+    for (const Reads& reads : {
+             // The scratch directory, lib1, lib2, src, src/b, src/b/b, src/net, src/net/b and
+             // src/with blank.
+             Reads{"**/*.c", 9},
+             // The same but the first three, each with two listings ("*" and "b*", or ".*"),
+             // and for ".*" src/.git too.
+             Reads{"src/**/b*/*.c", 6},
+             Reads{"src/**/.*/*.c", 7},
+             // The scratch directory, lib1, lib2 and src; not the three below src.
+             Reads{"*/*/tcp.c", 4},
+             // src, then src/.git for its files.
+             Reads{"src/.*/*.c", 2},
+             // src, then src/b/b and src/net/b for their files, and src/with blank/b, which is
+             // not there: src/b and src/net are gone through by the name "b" without a read.
+             Reads{"src/*/b/*.c", 4},
+         }) {
+        const std::size_t before = directory_reads();
+        walk(reads.pattern);
+        EXPECT_EQ(directory_reads() - before, reads.directories) << reads.pattern;
+    }
+}
+
+TEST_F(Walk, ANewWalkDropsTheOneUnderWay) {
+    const std::string whole = root_ + "**/*.c";
+    PatternParts parts;
+    const SearchPattern search = split_pattern(whole, parts);
+    TreePattern tree;
+    ASSERT_TRUE(split_tree_pattern(search, tree));
+    start_tree_walk(walk_, tree, search);
+    ASSERT_TRUE(next_tree_match(walk_).has_value());
+    ASSERT_TRUE(next_tree_match(walk_).has_value());
+    EXPECT_EQ(walk("lib?/*.h"), (Files{"lib1/one.h", "lib2/two.h"}));
+}
+
+TEST_F(Walk, KeepsOneLevelPerDirectoryDown) {
+    std::string deep = root_ + "deep";
+    for (int level = 0; level < 100; ++level) {
+        deep += "/d";
+    }
+    fs::create_directories(deep);
+    std::ofstream(deep + "/bottom.c") << "x\n";
+    for (int file = 0; file < 300; ++file) {
+        std::ofstream(root_ + "lib1/" + std::to_string(file) + ".c") << "x\n";
+    }
+    const Files found = walk("deep/**/*.c");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].size(), std::string("deep/bottom.c").size() + 200);
+    EXPECT_LE(walk_.levels.size(), 102u);
+    // Many files in one directory take no more levels.
+    EXPECT_EQ(walk("lib1/../l*/*.c").size(), 300u);
+    EXPECT_LE(walk_.levels.size(), 102u);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+# A wildcard or '**' never enters a symbolic link to a directory (on Windows: a reparse point),
+# so a link back up the tree cannot make the walk loop; a link named exactly is followed, once.
+# A link to itself and two links to each other lead nowhere.
+args=('/*' '*/' '**/*.c' 'src/*/*.c' '*/link/*.c' 'src/loop/**/r.c' '**/self/*.c' '**/ping/*.c')
+setup() {
+    mkdir -p src/real
+    printf 'x;\n' >src/real/r.c
+    ln -s real src/link
+    ln -s .. src/loop
+    ln -s self src/self
+    ln -s pong src/ping
+    ln -s ping src/pong
+}
