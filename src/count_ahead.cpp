@@ -13,6 +13,9 @@ constexpr std::size_t most_files_taken = 8;
 // done costs more than it saves, all the more on a virtual machine.
 constexpr std::size_t wake_batch = 8;
 
+// The room kept for each name and path of an entry; a longer one gets more when it comes.
+constexpr std::size_t name_room = 256;
+
 // What a thread took to do: some files to open and count (or cut into stretches), or else one
 // stretch of a file.
 struct Taken {
@@ -44,8 +47,8 @@ Taken take_work(CountAhead& ahead, std::size_t most_files) {
     if (ahead.untaken == 0) {
         return taken;
     }
-    if (!ahead.stretching.empty() &&
-        (ahead.stretching.front() < ahead.next_to_open || ahead.next_to_open == ahead.published)) {
+    // A file cut into stretches has been opened, so it comes before every file not yet opened.
+    if (!ahead.stretching.empty()) {
         Slot& slot = slot_of(ahead, ahead.stretching.front());
         taken.stretched = &slot;
         taken.stretch = slot.next_stretch++;
@@ -232,6 +235,13 @@ void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
     ahead.delimiters = delimiters;
     ahead.threads = threads;
     ahead.slots.resize(entries_per_thread * threads);
+    // Room for the names of most files from the start, so that a run that gives many allocates
+    // for none of them.
+    for (Slot& slot : ahead.slots) {
+        slot.entry.name.reserve(name_room);
+        slot.entry.path.reserve(name_room);
+        slot.entry.system_path.reserve(name_room);
+    }
     ahead.stretching.reserve(ahead.slots.size());
     ahead.giver_block = std::make_unique<ReadBlock>();
 }
@@ -240,13 +250,15 @@ bool has_room(const CountAhead& ahead) {
     return ahead.queued - ahead.oldest < ahead.slots.size();
 }
 
-void queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
+bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
                 std::string_view system_path) {
     next_slot(ahead, true, full_name, path, system_path).state = EntryState::waiting;
-    if (++ahead.files_unpublished == wake_batch) {
-        const std::lock_guard<std::mutex> held(ahead.lock);
-        publish(ahead);
+    if (++ahead.files_unpublished < wake_batch) {
+        return false;
     }
+    const std::lock_guard<std::mutex> held(ahead.lock);
+    publish(ahead);
+    return true;
 }
 
 void queue_no_match(CountAhead& ahead, std::string_view name) {
@@ -260,6 +272,11 @@ std::size_t oldest_ready(CountAhead& ahead, bool wait) {
     }
     if (wait && ahead.oldest < ahead.queued) {
         Slot& oldest = slot_of(ahead, ahead.oldest);
+        if (oldest.state != EntryState::ready) {
+            // Nothing more comes until the oldest is ready: every piece of work untaken is worth
+            // a thread now, and the few files left at the end of a run are shared out too.
+            wake_workers(ahead, 1);
+        }
         while (oldest.state != EntryState::ready) {
             // Rather than sleep, count what no worker has taken yet, the oldest first.
             const Taken taken = take_work(ahead, 1);

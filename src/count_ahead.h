@@ -94,7 +94,7 @@ struct CountAhead {
     std::uint64_t oldest = 0;
     std::uint64_t published = 0;
     std::uint64_t next_to_open = 0;
-    // Files cut into stretches that still has stretches to hand out, oldest first.
+    // Files cut into stretches that still have stretches to hand out, oldest first.
     std::vector<std::uint64_t> stretching;
     // Files to open and stretches to count that no thread has taken yet.
     std::size_t untaken = 0;
@@ -118,10 +118,11 @@ void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
 // True when another entry may be queued now.
 bool has_room(const CountAhead& ahead);
 
-// Queues a file to be counted, its name and path copied; or a name that matched nothing, to keep
-// its place. There must be room. The workers see new entries a few at a time, or when the giving
-// thread next waits.
-void queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
+// Queues a file to be counted, its names and paths copied; or a name that matched nothing, to
+// keep its place. There must be room. The workers see new entries a few at a time, or when the
+// giving thread next waits: `queue_file` gives true when it has just shown them, a good moment to
+// take what is ready.
+bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
                 std::string_view system_path);
 void queue_no_match(CountAhead& ahead, std::string_view name);
 

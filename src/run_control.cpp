@@ -54,6 +54,8 @@ constexpr std::string_view help_text =
     "  quesk '/*' '*/' 'src/**/*.c' 'src/**/*.h'\n"
     "\n"
     "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
+    "QUESK_THREADS=N: count on N threads (by default one per processor, up to 16;\n"
+    "1 counts one file at a time); the report is the same.\n"
     "quesk --help, quesk --version: this text, the version.\n"
     "The manual: man quesk, or README.md with the sources.\n";
 #ifndef QUESK_VERSION
@@ -406,7 +408,7 @@ void count_matches(Run& run, std::string_view pattern) {
     bool matched = false;
     while (!output_failed) {
         const auto match = next_match(pattern);
-        if (run.ahead) {
+        if (run.ahead && !has_room(*run.ahead)) {
             report_counted_ahead(run, Waiting::for_room);
             if (output_failed) {
                 break;
@@ -423,8 +425,9 @@ void count_matches(Run& run, std::string_view pattern) {
         matched = true;
         if (run.ahead) {
             // The match's names and paths are copied: they last only until the next call.
-            queue_file(*run.ahead, match->full_name, match->path, match->system_path);
-            report_counted_ahead(run, Waiting::no);
+            if (queue_file(*run.ahead, match->full_name, match->path, match->system_path)) {
+                report_counted_ahead(run, Waiting::no);
+            }
         } else {
             report_counted_file(run, *match,
                                 count_file(match->system_path, run.delimiters, *run.block));
