@@ -164,18 +164,25 @@ std::string shown(std::string_view bytes) {
     return out.str();
 }
 
-// Each block is handed over in a buffer of its own size, so that a read past its end shows up
-// under the address sanitizer.
-FileCounts count_in_blocks(std::string_view text, std::size_t block_size,
-                           const Delimiters& delimiters) {
-    CountState state;
+// Hands `text` to `feed` in blocks of `block_size`, each in a buffer of its own size, so that a
+// read past its end shows up under the address sanitizer.
+template <typename Feed>
+void in_blocks(std::string_view text, std::size_t block_size, Feed feed) {
     std::vector<unsigned char> block;
     for (std::size_t at = 0; at < text.size(); at += block_size) {
         const std::string_view part = text.substr(at, block_size);
         block.assign(part.begin(), part.end());
         block.shrink_to_fit();
-        count_block(state, block.data(), block.size(), delimiters);
+        feed(block.data(), block.size());
     }
+}
+
+FileCounts count_in_blocks(std::string_view text, std::size_t block_size,
+                           const Delimiters& delimiters) {
+    CountState state;
+    in_blocks(text, block_size, [&](const unsigned char* data, std::size_t size) {
+        count_block(state, data, size, delimiters);
+    });
     return finish_count(state, delimiters);
 }
 
@@ -295,18 +302,13 @@ bool comment_can_open(const Delimiters& delimiters) {
     return !delimiters.start.empty() && !delimiters.end.empty();
 }
 
-// One stretch fed in blocks of `block_size`, each in storage of its own size.
 StretchCount count_stretch_in_blocks(std::string_view text, std::size_t block_size,
                                      const Delimiters& delimiters) {
     StretchCounter counter;
     start_stretch_count(counter, delimiters);
-    std::vector<unsigned char> block;
-    for (std::size_t at = 0; at < text.size(); at += block_size) {
-        const std::string_view part = text.substr(at, block_size);
-        block.assign(part.begin(), part.end());
-        block.shrink_to_fit();
-        count_stretch_block(counter, block.data(), block.size(), delimiters);
-    }
+    in_blocks(text, block_size, [&](const unsigned char* data, std::size_t size) {
+        count_stretch_block(counter, data, size, delimiters);
+    });
     return finish_stretch_count(counter, delimiters);
 }
 
