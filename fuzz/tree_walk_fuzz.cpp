@@ -31,6 +31,7 @@ constexpr const char* entry_names[] = {"a", "b", "B", "ab", "ba", ".a", "a.c", "
 constexpr const char* pattern_pieces[] = {"/", "\\", "*", "**", "?", "a",  "b",   "B", ".",
                                           "c", ".c", "x", " ",  "y", "..", "*.c", ":"};
 constexpr std::size_t most_results = 4096;
+constexpr std::size_t most_visits = 20000;
 
 enum class Kind { directory, file, link };
 
@@ -154,8 +155,12 @@ struct Reference {
     std::set<std::pair<std::string, std::size_t>> seen;
     std::set<std::string> paths;
 
+    // Whether the ways through the tree were too many to follow: several '**' with links named
+    // between them multiply them, and the input is then passed over.
+    bool too_many() const { return paths.size() > most_results || seen.size() > most_visits; }
+
     void walk(int directory, const std::string& path, std::size_t position) {
-        if (!seen.insert({path, position}).second || paths.size() > most_results) {
+        if (too_many() || !seen.insert({path, position}).second) {
             return;
         }
         if (position == parts.size()) {
@@ -298,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (top) {
         reference.walk(*top, "", 0);
     }
-    if (reference.paths.size() > most_results) {
+    if (reference.too_many()) {
         return 0;
     }
 
