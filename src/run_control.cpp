@@ -71,8 +71,9 @@ static_assert(most_threads == 256, "the message names the most threads");
 constexpr const char* format_variable = "QUESK_FORMAT";
 constexpr std::string_view unknown_format_message =
     "quesk: QUESK_FORMAT must be csv or json, or empty for the table\n";
-// Status 2: the run could not start, which a script must not take for an empty report.
-constexpr int unknown_format_status = 2;
+// Status 2: the run could not start (a setting in the environment is wrong), which a script must
+// not take for an empty report.
+constexpr int cannot_start_status = 2;
 
 // The report goes out through one buffer. Every line feed leaves as carriage return and line
 // feed, on a terminal and in a file alike.
@@ -407,13 +408,15 @@ void report_counted_ahead(Run& run, Waiting waiting) {
 void count_matches(Run& run, std::string_view pattern) {
     bool matched = false;
     while (!output_failed) {
-        const auto match = next_match(pattern);
+        // Room for whatever the next match brings, made before it is asked for, so that nothing
+        // comes between the match and its copy.
         if (run.ahead && !has_room(*run.ahead)) {
             report_counted_ahead(run, Waiting::for_room);
             if (output_failed) {
                 break;
             }
         }
+        const auto match = next_match(pattern);
         if (!match) {
             if (!matched && run.ahead) {
                 queue_no_match(*run.ahead, pattern);
@@ -629,13 +632,13 @@ int run_quesk(int argc, char** argv) {
     const auto format = report_format_named(format_name ? format_name : "");
     if (!format) {
         put_error(unknown_format_message);
-        return unknown_format_status;
+        return cannot_start_status;
     }
     const char* threads_setting = std::getenv(threads_variable);
     const auto threads = threads_from_setting(threads_setting ? threads_setting : "");
     if (!threads) {
         put_error(bad_threads_message);
-        return unknown_format_status;
+        return cannot_start_status;
     }
 
     Run run;
