@@ -1,6 +1,9 @@
 #include "count_ahead.h"
 
 #include <algorithm>
+#include <system_error>
+
+#include "count_ahead_testing.h"
 
 namespace {
 
@@ -15,6 +18,12 @@ constexpr std::size_t wake_batch = 8;
 
 // The room kept for each name and path of an entry; a longer one gets more when it comes.
 constexpr std::size_t name_room = 256;
+
+// Descriptors left for the standard streams, the directories being searched and whatever else the
+// program was started with.
+constexpr std::uint64_t open_files_kept = 16;
+
+bool refuse_worker_starts = false;
 
 // What a thread took to do: some files to open and count (or cut into stretches), or else one
 // stretch of a file.
@@ -128,6 +137,7 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
         slot->stretches[taken.stretch] = counted;
         if (++slot->stretches_done == slot->plan.count) {
             close_file(slot->file);
+            --ahead.files_open_for_stretches;
             slot->entry.counts = join_stretches(slot->stretches.data(), slot->plan.count);
             mark_ready(ahead, *slot);
         }
@@ -138,14 +148,28 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
     bool stretched[most_files_taken] = {};
     for (std::size_t index = 0; index < taken.file_count; ++index) {
         Slot& slot = *taken.files[index];
-        std::optional<FileHandle> file = open_file(slot.entry.system_path);
         slot.entry.counts.reset();
+        // Once the report has failed, nothing more is opened; the entries left are dropped.
+        if (ahead.stopping) {
+            break;
+        }
+        std::optional<FileHandle> file = open_file(slot.entry.system_path);
         if (file && file->size_at_open > stretched_file_size) {
+            // Files held open for their stretches are as many as the threads at most, so that a
+            // run keeps within its limit on open files; past that, a large file is counted by
+            // the thread that opened it.
             held.lock();
-            start_stretching(ahead, slot, *file);
+            stretched[index] = ahead.files_open_for_stretches < ahead.threads;
+            if (stretched[index]) {
+                ++ahead.files_open_for_stretches;
+                start_stretching(ahead, slot, *file);
+            }
             held.unlock();
-            stretched[index] = true;
-        } else if (file) {
+        }
+        if (stretched[index]) {
+            continue;
+        }
+        if (file) {
             slot.entry.counts = count_open_file(*file, ahead.delimiters, block);
             close_file(*file);
         }
@@ -178,12 +202,27 @@ void work(CountAhead& ahead, ReadBlock& block) {
     }
 }
 
-// Under the lock: one more worker, awake from its start.
+// Under the lock: one more worker, awake from its start. When the system cannot start another
+// thread (a limit on processes, or on memory), the run goes on with those it has: the calling
+// thread counts whatever no worker takes.
 void add_worker(CountAhead& ahead) {
-    ahead.workers.emplace_back([&ahead] {
+    const auto body = [&ahead] {
         const auto block = std::make_unique<ReadBlock>();
         work(ahead, *block);
-    });
+    };
+#if defined(__cpp_exceptions)
+    try {
+        if (refuse_worker_starts) {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        ahead.workers.emplace_back(body);
+    } catch (const std::system_error&) {
+        ahead.threads = static_cast<unsigned>(ahead.workers.size()) + 1;
+    }
+#else
+    ahead.workers.emplace_back(body);
+#endif
 }
 
 // Under the lock: the workers see every entry queued so far.
@@ -206,6 +245,10 @@ Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::str
 }
 
 }  // namespace
+
+void refuse_worker_starts_for_testing(bool refuse) {
+    refuse_worker_starts = refuse;
+}
 
 std::optional<unsigned> threads_from_setting(std::string_view setting) {
     if (setting.empty()) {
@@ -231,9 +274,17 @@ unsigned default_threads() {
     return std::clamp(processors_available(), 1u, most_default_threads);
 }
 
+unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed) {
+    const std::uint64_t room =
+        open_files_allowed > open_files_kept ? (open_files_allowed - open_files_kept) / 2 : 1;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, threads));
+}
+
 void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters) {
     ahead.delimiters = delimiters;
     ahead.threads = threads;
+    // Room for every worker from the start: starting one then allocates nothing but the thread.
+    ahead.workers.reserve(threads - 1);
     ahead.slots.resize(entries_per_thread * threads);
     // Room for the names of most files from the start, so that a run that gives many allocates
     // for none of them.
@@ -327,6 +378,7 @@ void stop_counting_ahead(CountAhead& ahead) {
         slot.state = EntryState::free;
     }
     ahead.stretching.clear();
+    ahead.files_open_for_stretches = 0;
     ahead.oldest = ahead.published = ahead.next_to_open = ahead.queued;
     ahead.files_unpublished = 0;
 }

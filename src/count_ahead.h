@@ -3,6 +3,7 @@
 // open and count the files, and a large file is counted by several threads at once, in stretches.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,12 @@ std::optional<unsigned> threads_from_setting(std::string_view setting);
 
 // One for each processor this program may run on, up to `most_default_threads`.
 unsigned default_threads();
+
+// The threads a run takes when it may have `open_files_allowed` files open at once: each counting
+// thread has one file open, and files counted in stretches stay open, at most one for each thread,
+// while the search and the standard streams need some too. With a low limit, one thread: the run
+// that opens one file at a time.
+unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed);
 
 // How many entries may be in flight for each counting thread: enough that no thread waits for the
 // giving one, few enough that memory stays flat.
@@ -94,14 +101,17 @@ struct CountAhead {
     std::uint64_t oldest = 0;
     std::uint64_t published = 0;
     std::uint64_t next_to_open = 0;
-    // Files cut into stretches that still have stretches to hand out, oldest first.
+    // Files cut into stretches that still have stretches to hand out, oldest first; and the files
+    // that are open for their stretches, at most `threads`.
     std::vector<std::uint64_t> stretching;
+    std::size_t files_open_for_stretches = 0;
     // Files to open and stretches to count that no thread has taken yet.
     std::size_t untaken = 0;
     // Workers asleep and not yet woken; workers woken that have not yet seen it.
     std::size_t idle_workers = 0;
     std::size_t wake_tokens = 0;
-    bool stopping = false;
+    // Set under the lock; a worker also looks at it between the files it took, without the lock.
+    std::atomic<bool> stopping = false;
     // Started as work comes, up to `threads` - 1: the giving thread counts too while it waits.
     std::vector<std::thread> workers;
 
@@ -112,7 +122,8 @@ struct CountAhead {
     ~CountAhead();
 };
 
-// Readies counting with `threads` threads in all (2 or more), the calling one among them.
+// Readies counting with `threads` threads in all (2 or more), the calling one among them. A worker
+// that the system cannot start leaves its work to the others, and to the calling thread.
 void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters);
 
 // True when another entry may be queued now.

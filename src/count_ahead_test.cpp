@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "count_ahead_testing.h"
 #include "line_counter.h"
 #include "records.h"
 #include "test_support.h"
@@ -34,6 +38,22 @@ TEST(ThreadsFromSetting, DefaultIsTheProcessorsUpToTheMost) {
     EXPECT_GE(default_threads(), 1u);
     EXPECT_LE(default_threads(), most_default_threads);
     EXPECT_LE(default_threads(), processors_available());
+}
+
+// Every thread may hold two files open (its own and one counted in stretches), and 16 are left to
+// the rest of the program; below that, one thread.
+TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondSixteen) {
+    constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        unsigned threads;
+        std::uint64_t open_files;
+        unsigned expected;
+    } cases[] = {{8, 1024, 8}, {16, 48, 16}, {16, 47, 15}, {8, 24, 4},   {8, 19, 1},
+                 {8, 18, 1},   {8, 16, 1},   {8, 0, 1},    {1, 1024, 1}, {256, no_limit, 256}};
+    for (const auto& each : cases) {
+        EXPECT_EQ(threads_within_open_files(each.threads, each.open_files), each.expected)
+            << each.threads << " threads, " << each.open_files << " open files";
+    }
 }
 
 // A file in the scratch directory, and the counts that counting it alone gives.
@@ -149,6 +169,42 @@ TEST_F(CountAheadOrder, LargeFileInStretchesAmongSmallOnes) {
     for (const unsigned threads : {2u, 4u, 16u}) {
         expect_in_order(fixtures, threads);
     }
+}
+
+// More large files in flight than there are threads: those past one for each thread are counted
+// whole by the thread that opened them, with the same counts.
+TEST_F(CountAheadOrder, MoreLargeFilesThanThreads) {
+    std::string large;
+    const std::string unit = "/* a\n b */ c;\n\n" + std::string(300, 'x') + "\r\n";
+    while (large.size() < stretched_file_size + stretch_length / 2) {
+        large += unit;
+    }
+    const Fixture large_file = file("many_large.c", large);
+    const Fixture opened_comment = file("many_large_open.c", "/*\n" + large);
+    std::vector<Fixture> fixtures;
+    for (int index = 0; index < 12; ++index) {
+        fixtures.push_back(index % 3 == 1 ? opened_comment : large_file);
+        if (index % 4 == 0) {
+            fixtures.push_back(file("between_" + std::to_string(index) + ".c", "x;\n"));
+        }
+    }
+    expect_in_order(fixtures, 2);
+}
+
+// When the system starts no thread at all, the calling thread counts everything, in order.
+TEST_F(CountAheadOrder, NoWorkerCanStart) {
+    std::string large;
+    while (large.size() < stretched_file_size + stretch_length) {
+        large += "x; /* y */\n";
+    }
+    std::vector<Fixture> fixtures = {file("unstarted_large.c", large)};
+    for (int index = 0; index < 40; ++index) {
+        fixtures.push_back(file("unstarted_" + std::to_string(index) + ".c", "/*\n*/\n"));
+    }
+    fixtures.push_back(missing("unstarted_missing.c"));
+    refuse_worker_starts_for_testing(true);
+    expect_in_order(fixtures, 8);
+    refuse_worker_starts_for_testing(false);
 }
 
 // Stopping with files queued, some being counted and a large one cut into stretches: it returns,

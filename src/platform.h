@@ -85,6 +85,10 @@ void close_file(const FileHandle& file);
 // system has one.
 unsigned processors_available();
 
+// The most files this program may have open at once, standard streams and directories included:
+// on POSIX its limit on descriptors.
+std::uint64_t open_files_allowed();
+
 // Readies standard input, output and error to carry bytes unchanged, and makes a write to a
 // closed pipe fail instead of ending the program.
 void prepare_standard_streams();

@@ -275,6 +275,11 @@ unsigned processors_available() {
     return active > 0 ? static_cast<unsigned>(active) : 1;
 }
 
+// Windows sets no limit on handles that a line counter could reach.
+std::uint64_t open_files_allowed() {
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
 namespace {
 
 // A console is spoken to in UTF-16 through the console calls, so that names show as they are

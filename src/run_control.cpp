@@ -410,8 +410,11 @@ void count_matches(Run& run, std::string_view pattern) {
     while (!output_failed) {
         // Room for whatever the next match brings, made before it is asked for, so that nothing
         // comes between the match and its copy.
-        if (run.ahead && !has_room(*run.ahead)) {
-            report_counted_ahead(run, Waiting::for_room);
+        if (run.ahead && (output_is_terminal || !has_room(*run.ahead))) {
+            // On a terminal every row is shown before the search goes on, however long it takes
+            // to find the next match: someone is watching the walk. So there the threads share
+            // only the stretches of a large file.
+            report_counted_ahead(run, output_is_terminal ? Waiting::for_all : Waiting::for_room);
             if (output_failed) {
                 break;
             }
@@ -656,9 +659,10 @@ int run_quesk(int argc, char** argv) {
 
     // One thread counts the files one after another, as they come; more count them ahead of the
     // report, which still gives every file's line in the order of the names.
-    if (*threads > 1) {
+    const unsigned counting_threads = threads_within_open_files(*threads, open_files_allowed());
+    if (counting_threads > 1) {
         run.ahead = std::make_unique<CountAhead>();
-        start_counting_ahead(*run.ahead, *threads, run.delimiters);
+        start_counting_ahead(*run.ahead, counting_threads, run.delimiters);
     } else {
         run.block = std::make_unique<ReadBlock>();
     }
