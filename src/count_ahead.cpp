@@ -153,6 +153,11 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
         if (ahead.stopping) {
             break;
         }
+        if (slot.entry.to_look_up && !is_ordinary_file(slot.entry.system_path)) {
+            slot.entry.is_file = false;
+            slot.entry.name.swap(slot.entry.pattern);
+            continue;
+        }
         std::optional<FileHandle> file = open_file(slot.entry.system_path);
         if (file && file->size_at_open > stretched_file_size) {
             // Files held open for their stretches are as many as the threads at most, so that a
@@ -241,7 +246,18 @@ Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::str
     slot.entry.path.assign(path);
     slot.entry.system_path.assign(system_path);
     slot.entry.counts.reset();
+    slot.entry.to_look_up = false;
     return slot;
+}
+
+// The giving thread's part of queueing a file: the workers see it a few files at a time.
+bool publish_now_and_then(CountAhead& ahead) {
+    if (++ahead.files_unpublished < wake_batch) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> held(ahead.lock);
+    publish(ahead);
+    return true;
 }
 
 }  // namespace
@@ -304,12 +320,16 @@ bool has_room(const CountAhead& ahead) {
 bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
                 std::string_view system_path) {
     next_slot(ahead, true, full_name, path, system_path).state = EntryState::waiting;
-    if (++ahead.files_unpublished < wake_batch) {
-        return false;
-    }
-    const std::lock_guard<std::mutex> held(ahead.lock);
-    publish(ahead);
-    return true;
+    return publish_now_and_then(ahead);
+}
+
+bool queue_file_to_look_up(CountAhead& ahead, std::string_view pattern, std::string_view full_name,
+                           std::string_view path, std::string_view system_path) {
+    Slot& slot = next_slot(ahead, true, full_name, path, system_path);
+    slot.entry.to_look_up = true;
+    slot.entry.pattern.assign(pattern);
+    slot.state = EntryState::waiting;
+    return publish_now_and_then(ahead);
 }
 
 void queue_no_match(CountAhead& ahead, std::string_view name) {

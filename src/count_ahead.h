@@ -58,6 +58,10 @@ struct QueuedEntry {
     std::string system_path;
     // For a file: its counts, or none when it could not be opened.
     std::optional<FileCounts> counts;
+    // A file that is yet to be looked up by the thread that counts it, and the pattern that named
+    // it: when it proves no ordinary file, the entry becomes that pattern matching nothing.
+    bool to_look_up = false;
+    std::string pattern;
 };
 
 enum class EntryState { free, waiting, opening, stretching, ready };
@@ -136,6 +140,10 @@ bool has_room(const CountAhead& ahead);
 bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
                 std::string_view system_path);
 void queue_no_match(CountAhead& ahead, std::string_view name);
+// The same for a match that `pattern` gives only if it names an ordinary file: the thread that
+// counts it asks first (see `is_ordinary_file`), so that the giving one only gives names.
+bool queue_file_to_look_up(CountAhead& ahead, std::string_view pattern, std::string_view full_name,
+                           std::string_view path, std::string_view system_path);
 
 // The number of entries ready at the front of the order, the oldest first; they are
 // `ready_entry(ahead, 0)` on, until `drop_oldest`. With `wait` and entries in flight, at least

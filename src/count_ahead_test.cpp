@@ -62,6 +62,9 @@ struct Fixture {
     std::string path;
     std::optional<FileCounts> counts;
     bool no_match = false;
+    // When not empty, the file is queued to be looked up by the thread that counts it, as this
+    // pattern named it; a name that proves no ordinary file is then this pattern matching nothing.
+    std::string pattern;
 };
 
 class CountAheadOrder : public ::testing::Test {
@@ -88,6 +91,12 @@ class CountAheadOrder : public ::testing::Test {
 
     static Fixture no_match(const std::string& name) { return {name, "", std::nullopt, true}; }
 
+    static Fixture to_look_up(Fixture fixture, bool names_a_file) {
+        fixture.pattern = "pattern/" + fixture.name;
+        fixture.no_match = !names_a_file;
+        return fixture;
+    }
+
     // Queues every fixture, taking the results as a report would, and checks that they come back
     // in order with the counts of each file counted alone.
     static void expect_in_order(const std::vector<Fixture>& fixtures, unsigned threads) {
@@ -99,7 +108,8 @@ class CountAheadOrder : public ::testing::Test {
             for (std::size_t place = 0; place < ready; ++place) {
                 const QueuedEntry& entry = ready_entry(ahead, place);
                 const Fixture& wanted = fixtures[reported++];
-                EXPECT_EQ(entry.name, wanted.name);
+                EXPECT_EQ(entry.name, wanted.no_match && !wanted.pattern.empty() ? wanted.pattern
+                                                                                 : wanted.name);
                 EXPECT_EQ(entry.is_file, !wanted.no_match) << wanted.name;
                 EXPECT_EQ(entry.counts, wanted.counts)
                     << wanted.name << ", " << threads << " threads";
@@ -110,7 +120,10 @@ class CountAheadOrder : public ::testing::Test {
             while (!has_room(ahead)) {
                 take(true);
             }
-            if (fixture.no_match) {
+            if (!fixture.pattern.empty()) {
+                queue_file_to_look_up(ahead, fixture.pattern, fixture.name, fixture.path,
+                                      fixture.path);
+            } else if (fixture.no_match) {
                 queue_no_match(ahead, fixture.name);
             } else {
                 queue_file(ahead, fixture.name, fixture.path, fixture.path);
@@ -148,6 +161,26 @@ TEST_F(CountAheadOrder, ManySmallFilesAmongFailures) {
         }
     }
     for (const unsigned threads : {2u, 3u, 8u}) {
+        expect_in_order(fixtures, threads);
+    }
+}
+
+// Names that the counting threads look up before they open them, among files already found: a
+// file is counted, a name that is missing or names a directory matched nothing, each in its place.
+TEST_F(CountAheadOrder, NamesLookedUpByTheCountingThreads) {
+    std::vector<Fixture> fixtures;
+    for (int index = 0; index < 300; ++index) {
+        const std::string name = "looked_up_" + std::to_string(index) + ".c";
+        if (index % 7 == 3) {
+            fixtures.push_back(to_look_up(missing(name), false));
+        } else if (index % 11 == 4) {
+            fixtures.push_back(to_look_up({name, ::testing::TempDir(), std::nullopt}, false));
+        } else {
+            const Fixture found = file(name, std::string(index % 5, '\n') + "x; /* y */\n");
+            fixtures.push_back(index % 2 == 0 ? to_look_up(found, true) : found);
+        }
+    }
+    for (const unsigned threads : {2u, 8u}) {
         expect_in_order(fixtures, threads);
     }
 }

@@ -40,6 +40,17 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern);
 // The next file of the search under way, or none, which ends it.
 std::optional<FoundFile> find_next();
 
+// When a search for `pattern` would only look up one name, the file it gives should that name
+// prove an ordinary file, without asking the system yet: the caller asks `is_ordinary_file` later,
+// on any thread, before it opens the file. Drops any search under way, as `find_first` does. None
+// where the search itself must be made: a wildcard, or a system whose search gives the name as
+// stored (Windows gives its case).
+std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern);
+
+// True when `system_path` names an ordinary file, the kind a search gives. Asked before a file is
+// opened, since opening a device only to reject it can have effects of its own.
+bool is_ordinary_file(std::string_view system_path);
+
 // Appends to `names` the subdirectories of `pattern.directory` whose names `pattern.last_part`
 // matches, by the same rules as a file search, each name followed by a NUL, in no set order. Only
 // directories a wildcard may enter are given, so that a walk stays inside its tree and cannot

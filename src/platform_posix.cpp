@@ -170,6 +170,27 @@ std::optional<FoundFile> next_listed_file() {
     return std::nullopt;
 }
 
+// The file that a name without wildcards gives if it is one, in `directory_prefix`.
+std::optional<FoundFile> plain_name(const SearchPattern& pattern) {
+    if (pattern.last_part.empty()) {
+        return std::nullopt;
+    }
+    found_path.assign(directory_prefix).append(pattern.last_part);
+    exact_name.assign(pattern.last_part);
+    return FoundFile{exact_name, found_path, found_path};
+}
+
+// `path` with a NUL after it, in `terminated`; false when the system would refuse it anyway. On
+// the caller's stack, since files are looked up and opened on several threads at once.
+bool terminate(std::string_view path, char (&terminated)[PATH_MAX]) {
+    if (path.size() >= PATH_MAX || path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::memcpy(terminated, path.data(), path.size());
+    terminated[path.size()] = '\0';
+    return true;
+}
+
 }  // namespace
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
@@ -184,12 +205,8 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     }
     if (!has_wildcards(last_part)) {
         // A plain name is looked up directly, however large its directory.
-        found_path.assign(directory_prefix).append(last_part);
-        if (!is_regular_file(found_path.c_str())) {
-            return std::nullopt;
-        }
-        exact_name.assign(last_part);
-        return FoundFile{exact_name, found_path, found_path};
+        const std::optional<FoundFile> found = plain_name(pattern);
+        return found && is_regular_file(found_path.c_str()) ? found : std::nullopt;
     }
     if (!list_directory(last_part)) {
         end_search();
@@ -200,6 +217,20 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
 
 std::optional<FoundFile> find_next() {
     return next_listed_file();
+}
+
+std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern) {
+    end_search();
+    kept = false;
+    if (!system_directory(pattern, directory_prefix) || has_wildcards(pattern.last_part)) {
+        return std::nullopt;
+    }
+    return plain_name(pattern);
+}
+
+bool is_ordinary_file(std::string_view system_path) {
+    char terminated_path[PATH_MAX];
+    return terminate(system_path, terminated_path) && is_regular_file(terminated_path);
 }
 
 std::size_t directory_reads() {
@@ -273,14 +304,10 @@ int compare_directory_names(std::string_view left, std::string_view right) {
 constexpr off_t sequential_hint_size = off_t{1} << 20;
 
 std::optional<FileHandle> open_file(std::string_view path) {
-    // On the stack: files are opened on several threads at once. The system refuses a longer
-    // path anyway.
     char terminated_path[PATH_MAX];
-    if (path.size() >= sizeof terminated_path || path.find('\0') != std::string_view::npos) {
+    if (!terminate(path, terminated_path)) {
         return std::nullopt;
     }
-    std::memcpy(terminated_path, path.data(), path.size());
-    terminated_path[path.size()] = '\0';
     // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
     const int descriptor = ::open(terminated_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {

@@ -146,6 +146,24 @@ std::optional<FoundFile> find_next() {
     return this_or_next_ordinary_file();
 }
 
+std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
+    // The search gives a name as stored, its case included, and passes over hidden files: only
+    // the search itself can say what a plain name finds.
+    end_search();
+    return std::nullopt;
+}
+
+bool is_ordinary_file(std::string_view system_path) {
+    if (system_path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    thread_local std::wstring wide_path;
+    wide_path.clear();
+    append_utf16(system_path, wide_path);
+    const DWORD attributes = ::GetFileAttributesW(wide_path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & never_matching_attributes) == 0;
+}
+
 namespace {
 
 // A wildcard enters none of these: a link, junction or mount point carries the reparse-point

@@ -419,6 +419,17 @@ void count_matches(Run& run, std::string_view pattern) {
                 break;
             }
         }
+        if (run.ahead && !matched) {
+            // A plain name: whether it names a file is asked by the thread that counts it, so
+            // that a long list of names is not given at the pace of one lookup after another.
+            if (const auto match = match_to_look_up(pattern)) {
+                if (queue_file_to_look_up(*run.ahead, pattern, match->full_name, match->path,
+                                          match->system_path)) {
+                    report_counted_ahead(run, Waiting::no);
+                }
+                break;
+            }
+        }
         const auto match = next_match(pattern);
         if (!match) {
             if (!matched && run.ahead) {
