@@ -308,6 +308,7 @@ void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
         slot.entry.name.reserve(name_room);
         slot.entry.path.reserve(name_room);
         slot.entry.system_path.reserve(name_room);
+        slot.entry.pattern.reserve(name_room);
     }
     ahead.stretching.reserve(ahead.slots.size());
     ahead.giver_block = std::make_unique<ReadBlock>();
