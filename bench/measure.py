@@ -28,6 +28,24 @@ WARMUP_RUNS = 1
 # The margin left for the environment when one command line holds every name.
 ENVIRONMENT_ROOM = 4096
 
+# The thread counts timed: a number for QUESK_THREADS, or None for the program's own choice, one
+# thread for each processor it may run on, up to DEFAULT_THREAD_LIMIT.
+THREAD_COUNTS = (1, 2, 4, 8, None)
+DEFAULT_THREAD_LIMIT = 16
+
+
+def with_threads(threads, command):
+    """The command run with QUESK_THREADS set to `threads`, or unset for None. Every command goes
+    through env, the references too, so that each pays for the same one exec more."""
+    setting = ["-u", "QUESK_THREADS"] if threads is None else [f"QUESK_THREADS={threads}"]
+    return ["env", *setting, *command]
+
+
+def threads_label(threads, default):
+    if threads is None:
+        return f"all {default} threads"
+    return "1 thread" if threads == 1 else f"{threads} threads"
+
 
 def fail(message):
     sys.exit(f"bench/measure.py: {message}")
@@ -164,6 +182,8 @@ def parse_arguments():
     parser.add_argument("--pattern-files", required=True, type=int)
     parser.add_argument("--tree", required=True, type=Path,
                         help="the tree to count by '**/*.h'; its headers are in tree.list0")
+    parser.add_argument("--baseline", help="another QUESK program, an absolute path, that one"
+                        " thread is timed against")
     parser.add_argument("--tiny", action="store_true", help="judge no bound")
     return parser.parse_args()
 
@@ -171,6 +191,8 @@ def parse_arguments():
 def main():
     settings = parse_arguments()
     sys.stdout.reconfigure(line_buffering=True)
+    # The rows that name no thread count time the program's own choice.
+    os.environ.pop("QUESK_THREADS", None)
     measure = Measure(settings.work, settings.rounds, settings.runs)
     table = Table(settings.tiny)
     quesk = settings.quesk
@@ -187,19 +209,101 @@ def main():
     # One command line holds every name: xargs -x fails rather than split the list.
     all_names = ["xargs", "-0", "-x", "-s", str(argument_room()), "-a"]
 
-    print(f"Timing the large file ({big_size}) ...")
-    for start, end in (("/*", "*/"), ("//", "()"), ("()", "()")):
-        quesk_time, wc_time = measure.medians(corpus, [quesk, start, end, str(big)],
-                                              ["wc", "-l", str(big)])
-        table.add_timed(f"{big_size} file, '{start}' '{end}'", quesk_time, "wc -l", wc_time,
-                        Bound("<= 3.0", 3.0))
+    big_crlf = corpus / "big_crlf.h"
+    many_names_list = corpus / "many.list0"
+    cores = sorted(os.sched_getaffinity(0))
+    default_threads = min(len(cores), DEFAULT_THREAD_LIMIT)
 
-    print(f"Timing the {header_count} headers as arguments ...")
-    list_quesk, list_wc = measure.medians(corpus,
-                                          [*all_names, str(headers_list), quesk, *comments],
-                                          [*all_names, str(headers_list), "wc", "-l"])
-    table.add_timed(f"{header_count} headers as arguments, '/*' '*/'", list_quesk, "wc -l",
-                    list_wc, Bound("<= 1.0", 1.0))
+    def by_threads(case, directory, quesk_command, reference, reference_command, bound,
+                   prefix=(), default=default_threads):
+        """Times QUESK at every thread count and the reference, all in the same rounds; the bound
+        is the one for the program's own choice of threads. Gives QUESK's times by thread
+        count."""
+        commands = [[*prefix, *with_threads(threads, quesk_command)] for threads in THREAD_COUNTS]
+        *quesk_times, reference_time = measure.medians(
+            directory, *commands, [*prefix, "env", *reference_command])
+        for threads, quesk_time in zip(THREAD_COUNTS, quesk_times):
+            table.add_timed(f"{case}, {threads_label(threads, default)}", quesk_time, reference,
+                            reference_time, bound if threads is None else None)
+        return dict(zip(THREAD_COUNTS, quesk_times))
+
+    print(f"Timing the large file ({big_size}) at every thread count ...")
+    by_threads(f"{big_size} file, '/*' '*/'", corpus, [quesk, *comments, str(big)],
+                           "wc -l", ["wc", "-l", str(big)], Bound("<= 0.35", 0.35))
+    for start, end in (("//", "()"), ("()", "()")):
+        quesk_time, wc_time = measure.medians(
+            corpus, with_threads(None, [quesk, start, end, str(big)]),
+            ["env", "wc", "-l", str(big)])
+        table.add_timed(f"{big_size} file, '{start}' '{end}', all {default_threads} threads",
+                        quesk_time, "wc -l", wc_time, Bound("<= 0.35", 0.35))
+
+    print("Timing the large file with CR LF line ends ...")
+    for threads in (1, None):
+        crlf_time, lf_time = measure.medians(
+            corpus, with_threads(threads, [quesk, *comments, str(big_crlf)]),
+            with_threads(threads, [quesk, *comments, str(big)]))
+        table.add_timed(f"{mib(big_crlf.stat().st_size)} file with CR LF, '/*' '*/',"
+                        f" {threads_label(threads, default_threads)}", crlf_time,
+                        "the same with LF", lf_time, Bound("<= 1.15", 1.15))
+
+    print(f"Timing the {header_count} headers as arguments at every thread count ...")
+    header_times = by_threads(f"{header_count} headers as arguments, '/*' '*/'", corpus,
+                              [*all_names, str(headers_list), quesk, *comments], "wc -l",
+                              [*all_names, str(headers_list), "wc", "-l"], Bound("<= 0.25", 0.25))
+
+    print(f"Timing the {many_files} small files by '*.c' at every thread count ...")
+    by_threads(f"{many_files} files by '*.c'", many, [quesk, *comments, "*.c"],
+                            "wc -l by name", [*all_names, str(many_names_list), "wc", "-l"],
+                            Bound("<= 0.15", 0.15))
+
+    if len(cores) >= 2 and shutil.which("taskset"):
+        two = cores[:2]
+        two_cores = ["taskset", "-c", f"{two[0]},{two[1]}"]
+        print(f"Timing on two cores ({' '.join(two_cores)} before every command) ...")
+        two_core_cases = [
+            (f"{big_size} file, '/*' '*/'", corpus, [quesk, *comments, str(big)],
+             ["wc", "-l", str(big)], "wc -l", Bound("<= 1.25", 1.25)),
+            (f"{big_size} file, '//' '()'", corpus, [quesk, "//", "()", str(big)],
+             ["wc", "-l", str(big)], "wc -l", Bound("<= 1.1", 1.1)),
+            (f"{big_size} file, '()' '()'", corpus, [quesk, "()", "()", str(big)],
+             ["wc", "-l", str(big)], "wc -l", Bound("<= 1.1", 1.1)),
+            (f"{header_count} headers as arguments", corpus,
+             [*all_names, str(headers_list), quesk, *comments],
+             [*all_names, str(headers_list), "wc", "-l"], "wc -l", Bound("<= 0.6", 0.6)),
+            (f"{many_files} files by '*.c'", many, [quesk, *comments, "*.c"],
+             [*all_names, str(many_names_list), "wc", "-l"], "wc -l by name",
+             Bound("<= 0.35", 0.35)),
+        ]
+        for case, directory, quesk_command, reference_command, reference, bound in two_core_cases:
+            both, one, reference_time = measure.medians(
+                directory, [*two_cores, *with_threads(None, quesk_command)],
+                [*two_cores, *with_threads(1, quesk_command)],
+                [*two_cores, "env", *reference_command])
+            table.add_timed(f"2 cores: {case}, all 2 threads", both, reference, reference_time,
+                            bound)
+            table.add_timed(f"2 cores: {case}, all 2 threads", both, "1 thread", one,
+                            Bound("<= 1.0", 1.0))
+    else:
+        print("fewer than two cores, or no taskset: no rows for two cores")
+
+    if settings.baseline:
+        print(f"Timing one thread against {settings.baseline} ...")
+        # Each case as a function of the program to run.
+        baseline_cases = [
+            (f"{big_size} file, '/*' '*/'", corpus,
+             lambda program: [program, *comments, str(big)]),
+            (f"{big_size} file, '//' '()'", corpus,
+             lambda program: [program, "//", "()", str(big)]),
+            (f"{header_count} headers as arguments", corpus,
+             lambda program: [*all_names, str(headers_list), program, *comments]),
+            (f"{many_files} files by '*.c'", many, lambda program: [program, *comments, "*.c"]),
+        ]
+        for case, directory, command in baseline_cases:
+            one, baseline_time = measure.medians(
+                directory, with_threads(1, command(quesk)),
+                with_threads(1, command(settings.baseline)))
+            table.add_timed(f"{case}, 1 thread", one, "baseline", baseline_time,
+                            Bound("about 1 (<= 1.05)", 1.05))
 
     print(f"Timing {few_files} and {many_files} small files ...")
     few_names, few_pattern = measure.medians(
@@ -229,15 +333,25 @@ def main():
                     "find, xargs wc -l", find_wc_time)
 
     print("Measuring peak memory ...")
-    peaks = [measure.peak_kib(corpus, [quesk, *comments, "two.c"]),
-             measure.peak_kib(corpus, [quesk, *comments, "big.h"]),
-             measure.peak_kib(many, [quesk, *comments, "a*.c"]),
-             measure.peak_kib(corpus, [quesk, *comments, tree_pattern])]
+    one_thread = with_threads(1, [quesk, *comments])
+    peaks = [measure.peak_kib(corpus, [*one_thread, "two.c"]),
+             measure.peak_kib(corpus, [*one_thread, "big.h"]),
+             measure.peak_kib(many, [*one_thread, "a*.c"]),
+             measure.peak_kib(corpus, [*one_thread, tree_pattern])]
     spread = max(peaks) - min(peaks)
-    table.add(f"peak memory: 2-line file / {big_size} file / {settings.pattern_files} files"
-              f" by 'a*.c' / {tree_count} by '{tree_pattern}'",
+    table.add(f"peak memory, 1 thread: 2-line file / {big_size} file / {settings.pattern_files}"
+              f" files by 'a*.c' / {tree_count} by '{tree_pattern}'",
               " / ".join(map(str, peaks)) + " KiB", "", f"spread {spread} KiB",
               table.judged(Bound("<= 2048 KiB", 2048), spread))
+    all_threads = with_threads(None, [quesk, *comments])
+    for case, directory, name, one_peak in ((f"{big_size} file", corpus, "big.h", peaks[1]),
+                                            (f"{many_files} files by '*.c'", many, "*.c", None)):
+        if one_peak is None:
+            one_peak = measure.peak_kib(directory, [*one_thread, name])
+        all_peak = measure.peak_kib(directory, [*all_threads, name])
+        table.add(f"peak memory, all {default_threads} threads against 1: {case}",
+                  f"{all_peak} / {one_peak} KiB", "", f"{all_peak - one_peak} KiB more",
+                  table.judged(Bound("<= 8192 KiB more", 8192), all_peak - one_peak))
 
     if shutil.which("valgrind"):
         print("Counting heap allocations ...")
@@ -276,7 +390,7 @@ def main():
                                            stderr=subprocess.DEVNULL))
         table.add_timed(f"reference: headers once ({mib(once.stat().st_size)}), '/*' '*/'",
                         once_quesk, "cloc", cloc_once)
-        table.add_timed(f"reference: {header_count} headers as arguments", list_quesk, "cloc",
+        table.add_timed(f"reference: {header_count} headers as arguments", header_times[None], "cloc",
                         cloc_list)
     else:
         print("cloc is not installed: no reference timings")

@@ -2,9 +2,13 @@
 # How fast QUESK counts, next to `wc -l` on the same input, and how its memory and time grow with
 # the number of files. The corpus is built from the C headers under /usr/include, which every
 # Debian machine has; cloc on the same headers is timed as a reference point. The tree of
-# /usr/include itself is counted by one pattern, '**/*.h', against the same files by name.
+# /usr/include itself is counted by one pattern, '**/*.h', against the same files by name. The
+# large file, the header list and 50,000 small files are timed at 1, 2, 4 and 8 threads and at
+# QUESK's own choice (QUESK_THREADS unset), and again on two cores (taskset), and the large file
+# with CR LF line ends against the same with LF.
 #
-# Usage: bash bench/run.sh [--tiny] [--work DIR] [--quesk PATH] [--rounds N] [--runs N]
+# Usage: bash bench/run.sh [--tiny] [--work DIR] [--quesk PATH] [--baseline PATH] [--rounds N]
+#                          [--runs N]
 #   --tiny      a corpus of a few megabytes and a few hundred files, one round of two runs:
 #               checks that the benchmark works, its figures mean nothing (CI uses it)
 #   --work DIR  where the corpus and the build go (default: $TMPDIR/quesk-bench, or
@@ -12,6 +16,8 @@
 #               run, which rebuilds the corpus only when the header list has changed
 #   --quesk P   the QUESK program to time (default: a Release build of this checkout, made in
 #               the work directory)
+#   --baseline P  another QUESK program (say, a build of an earlier commit) that QUESK with one
+#               thread is timed against on the large file, the header list and the small files
 #   --rounds N  how many times hyperfine is run over each case (default 3)
 #   --runs N    runs of each command per round (default 5)
 #
@@ -22,13 +28,15 @@
 # This script builds the corpus; bench/measure.py times the cases and prints the table.
 #
 # Needs: hyperfine, GNU time (/usr/bin/time), python3, cmake and a C++ compiler (unless --quesk is
-# given). Uses when installed: cloc (reference timings), valgrind (heap allocation counts).
+# given). Uses when installed: cloc (reference timings), valgrind (heap allocation counts),
+# taskset (the rows for two cores).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=${TMPDIR:-/tmp}/quesk-bench
 tiny=no
 quesk=
+baseline=
 rounds=3
 runs=5
 rounds_given=no
@@ -43,6 +51,7 @@ while (($#)); do
         --tiny) tiny=yes ;;
         --work) work=${2:?--work needs a directory}; shift ;;
         --quesk) quesk=${2:?--quesk needs a program}; shift ;;
+        --baseline) baseline=${2:?--baseline needs a program}; shift ;;
         --rounds) rounds=${2:?--rounds needs a number}; rounds_given=yes; shift ;;
         --runs) runs=${2:?--runs needs a number}; runs_given=yes; shift ;;
         -h | --help) usage; exit 0 ;;
@@ -99,6 +108,11 @@ if [[ -z $quesk ]]; then
 fi
 [[ -x $quesk ]] || fail "no QUESK program at $quesk"
 quesk=$(cd "$(dirname "$quesk")" && pwd)/$(basename "$quesk")
+baseline_flag=()
+if [[ -n $baseline ]]; then
+    [[ -x $baseline ]] || fail "no QUESK program at $baseline"
+    baseline_flag=(--baseline "$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")")
+fi
 
 # ---- The corpus ----
 
@@ -139,10 +153,18 @@ else
     touch "$corpus/done"
 fi
 
+# The large file with CR LF line ends: a carriage return before every line feed.
+if [[ ! -f $corpus/big_crlf.h || $corpus/big_crlf.h -ot $corpus/big.h ]]; then
+    echo "Building the large file with CR LF line ends ..."
+    sed 's/$/\r/' "$corpus/once.h" >"$corpus/once_crlf.h"
+    for ((copy = 0; copy < copies; copy++)); do cat "$corpus/once_crlf.h"; done >"$corpus/big_crlf.h"
+    rm "$corpus/once_crlf.h"
+fi
+
 # The headers of the tree by name: the files that '**/*.h' finds too, since neither enters a
 # symbolic link to a directory and both take a link to a file.
 find "$tree" -name '*.h' -print0 | LC_ALL=C sort -z >"$corpus/tree.list0"
 
 exec python3 "$repo/bench/measure.py" --quesk "$quesk" --corpus "$corpus" --work "$work" \
     --rounds "$rounds" --runs "$runs" --few-files "$few_files" --many-files "$many_files" \
-    --pattern-files "$pattern_files" --tree "$tree" "${tiny_flag[@]}"
+    --pattern-files "$pattern_files" --tree "$tree" "${baseline_flag[@]}" "${tiny_flag[@]}"

@@ -3,12 +3,16 @@
 // Input: the start delimiter up to a NUL, the end delimiter up to a NUL (each cut to 79 bytes, as
 // run control cuts them), two bytes that choose a block size from 1 to 1024, then the file's bytes.
 // Checks that the counts add up, that the block-wise counter agrees with the piece-by-piece one
-// whatever the block size, and that every piece of the text was counted as one line.
+// whatever the block size, and that every piece of the text was counted as one line. Then cuts
+// the text into stretches at every line feed in turn, and at all of them at once: each stretch,
+// begun outside a comment and inside one, must count as its bytes alone count piece by piece from
+// that state, and the stretches joined in order as the whole text.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "line_counter.h"
@@ -34,6 +38,32 @@ std::uint64_t pieces_in(std::string_view bytes) {
         }
     }
     return pieces + (open_length > 0 ? 1 : 0);
+}
+
+// One stretch counted in blocks of `block_size`, each in storage of its own size; checked against
+// the piece-by-piece count of its bytes alone from each state it may begin in.
+StretchCount counted_stretch(std::string_view stretch, std::size_t block_size,
+                             const Delimiters& delimiters) {
+    auto counter = std::make_unique<StretchCounter>();
+    start_stretch_count(*counter, delimiters);
+    for (std::size_t offset = 0; offset < stretch.size(); offset += block_size) {
+        const std::size_t length = std::min(block_size, stretch.size() - offset);
+        const auto block = std::make_unique<unsigned char[]>(length);
+        std::copy_n(stretch.data() + offset, length, block.get());
+        count_stretch_block(*counter, block.get(), length, delimiters);
+    }
+    const StretchCount counted = finish_stretch_count(*counter, delimiters);
+    const bool comment_can_open = !delimiters.start.empty() && !delimiters.end.empty();
+    for (const bool begins_inside : {false, true}) {
+        if (begins_inside && !comment_can_open) {
+            break;
+        }
+        bool in_comment = begins_inside;
+        FUZZ_CHECK(count_text_by_pieces(stretch, delimiters, in_comment) ==
+                   counted.counts[begins_inside]);
+        FUZZ_CHECK(in_comment == counted.leaves_comment_open[begins_inside]);
+    }
+    return counted;
 }
 
 }  // namespace
@@ -66,5 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const FileCounts by_blocks = finish_count(*state, delimiters);
     FUZZ_CHECK(by_blocks == by_pieces);
+
+    // Cut in two at every line feed of a text of up to 16 lines, at every n-th of a longer one, so
+    // that a long input costs no more than a few dozen counts of itself.
+    const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t cut_every = feeds / 16 + 1;
+    std::vector<StretchCount> every_line;
+    std::size_t line_start = 0;
+    std::size_t feed_number = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n' || at + 1 == text.size()) {
+            continue;
+        }
+        const std::size_t cut = at + 1;
+        if (feed_number++ % cut_every == 0) {
+            const StretchCount halves[] = {
+                counted_stretch(text.substr(0, cut), block_size, delimiters),
+                counted_stretch(text.substr(cut), block_size, delimiters)};
+            FUZZ_CHECK(join_stretches(halves, 2) == by_pieces);
+        }
+        every_line.push_back(
+            counted_stretch(text.substr(line_start, cut - line_start), block_size, delimiters));
+        line_start = cut;
+    }
+    every_line.push_back(counted_stretch(text.substr(line_start), block_size, delimiters));
+    FUZZ_CHECK(join_stretches(every_line.data(), every_line.size()) == by_pieces);
     return 0;
 }

@@ -16,12 +16,14 @@
 #endif
 
 // What counting the whole pieces of a text in place did. The text begins a piece; counting stops
-// before the piece that the text ends within, or before the first piece that holds a carriage
-// return or a Ctrl-Z.
+// before the piece that the text ends within, or before the first piece that holds a Ctrl-Z or a
+// carriage return that has to be dropped first. The vector scans count across a carriage return
+// just before a line feed, which changes nothing but the length of its piece, except on a line
+// long enough for that length to move where the line is cut; the plain way stops at every one.
 struct InPlaceCount {
     // Up to the start of the piece that was not counted.
     std::size_t used;
-    // That piece holds a carriage return or a Ctrl-Z.
+    // That piece holds a Ctrl-Z or a carriage return that has to be dropped first.
     bool stopped_before_cr_or_eot;
 };
 

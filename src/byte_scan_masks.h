@@ -48,11 +48,14 @@ struct StretchMasks {
     std::uint64_t start_candidate[stretch_chunks];
     std::uint64_t end_candidate[stretch_chunks];
     std::uint64_t nul[stretch_chunks];
+    // Carriage returns just before a line feed, the only ones the masks reach past.
+    std::uint64_t carriage_return[stretch_chunks];
     // The number of bytes the masks stand for: up to the end of the text, the stretch's length,
-    // or the first carriage return or Ctrl-Z, whichever comes first.
+    // or the first Ctrl-Z or carriage return not followed by a line feed, whichever comes first.
     std::size_t length = 0;
     bool has_nul = false;
-    // A carriage return or a Ctrl-Z stands at `length`.
+    bool has_carriage_return = false;
+    // A Ctrl-Z or a carriage return that has to be dropped stands at `length`.
     bool stopped_at_cr_or_eot = false;
 };
 
@@ -88,7 +91,10 @@ struct ChunkBits {
     std::uint64_t start_candidate = 0;
     std::uint64_t end_candidate = 0;
     std::uint64_t nul = 0;
-    // Carriage returns and Ctrl-Z, which the stretch must end before.
+    std::uint64_t carriage_return = 0;
+    // Ctrl-Z and the carriage returns not followed by a line feed, which the stretch must end
+    // before. A carriage return just before a line feed changes nothing but the length of its
+    // piece, so the text is counted in place across it.
     std::uint64_t cr_or_eot = 0;
 };
 
@@ -114,30 +120,12 @@ inline bool store_chunk(StretchMasks& masks, std::size_t chunk, const ChunkBits&
     masks.start_candidate[chunk] = bits.start_candidate & keep;
     masks.end_candidate[chunk] = bits.end_candidate & keep;
     masks.nul[chunk] = bits.nul & keep;
+    masks.carriage_return[chunk] = bits.carriage_return & keep;
     masks.has_nul = masks.has_nul || masks.nul[chunk] != 0;
+    masks.has_carriage_return = masks.has_carriage_return || masks.carriage_return[chunk] != 0;
     masks.length = chunk * chunk_length + length;
     masks.stopped_at_cr_or_eot = cr_or_eot != 0;
     return cr_or_eot == 0 && valid == chunk_length;
-}
-
-bool begins_with_prefix(const unsigned char* at, const DelimiterPrefix& prefix) {
-    return at[0] == prefix.first && (prefix.any_second || at[1] == prefix.second);
-}
-
-inline ChunkBits scan_chunk_byte_by_byte(const unsigned char* data,
-                                         const DelimiterPrefixes& prefixes) {
-    ChunkBits bits;
-    for (std::size_t at = 0; at < chunk_length; ++at) {
-        const unsigned char byte = data[at];
-        const std::uint64_t bit = std::uint64_t{1} << at;
-        bits.line_feed |= byte == line_feed ? bit : 0;
-        bits.significant |= is_significant(byte) ? bit : 0;
-        bits.start_candidate |= begins_with_prefix(data + at, prefixes.start) ? bit : 0;
-        bits.end_candidate |= begins_with_prefix(data + at, prefixes.end) ? bit : 0;
-        bits.nul |= byte == 0 ? bit : 0;
-        bits.cr_or_eot |= (byte == carriage_return || byte == end_of_text) ? bit : 0;
-    }
-    return bits;
 }
 
 // With signed bytes, b + 0x5F lies below -34 exactly for 0x21 <= b <= 0x7E, and b + 0x50 below
@@ -172,16 +160,15 @@ template <typename Ops>
 struct ChunkScanner {
     PrefixVectors<Ops> start;
     PrefixVectors<Ops> end;
-    DelimiterPrefixes prefixes;
 
     explicit ChunkScanner(const DelimiterPrefixes& prefixes)
-        : start(prefixes.start), end(prefixes.end), prefixes(prefixes) {}
+        : start(prefixes.start), end(prefixes.end) {}
 
     // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable.
     ChunkBits scan(const unsigned char* data) const {
         using Vector = typename Ops::Vector;
         ChunkBits bits;
-        std::uint64_t nul_cr_or_eot = 0;
+        std::uint64_t nul_or_eot = 0;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const Vector here = Ops::load(data + part);
             const Vector next = Ops::load(data + part + 1);
@@ -189,20 +176,40 @@ struct ChunkScanner {
                                                       Ops::splat(printable_limit));
             const Vector digit =
                 Ops::less_signed(Ops::add(here, Ops::splat(digit_shift)), Ops::splat(digit_limit));
-            const Vector nul_cr_or_eot_lanes = Ops::either(
-                Ops::equal(here, Ops::splat(0)),
-                Ops::either(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))),
-                            Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))));
+            const Vector nul_or_eot_lanes =
+                Ops::either(Ops::equal(here, Ops::splat(0)),
+                            Ops::equal(here, Ops::splat(static_cast<char>(end_of_text))));
             bits.line_feed |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
                               << part;
+            bits.carriage_return |=
+                Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))))
+                << part;
             bits.significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
             bits.start_candidate |= Ops::lanes(start.found(here, next)) << part;
             bits.end_candidate |= Ops::lanes(end.found(here, next)) << part;
-            nul_cr_or_eot |= Ops::lanes(nul_cr_or_eot_lanes) << part;
+            nul_or_eot |= Ops::lanes(nul_or_eot_lanes) << part;
         }
-        // NUL, carriage return and Ctrl-Z are rare: a chunk that holds one is scanned again a
-        // byte at a time.
-        return nul_cr_or_eot == 0 ? bits : scan_chunk_byte_by_byte(data, prefixes);
+        if (bits.carriage_return != 0) {
+            const std::uint64_t feed_follows =
+                (bits.line_feed >> 1) |
+                (std::uint64_t{data[chunk_length] == line_feed} << (chunk_length - 1));
+            bits.cr_or_eot = bits.carriage_return & ~feed_follows;
+            bits.carriage_return &= feed_follows;
+        }
+        if (nul_or_eot != 0) {
+            add_rare_bytes(data, bits);
+        }
+        return bits;
+    }
+
+    // NUL and Ctrl-Z are rare: a chunk that holds either gets their lanes in a second pass.
+    static void add_rare_bytes(const unsigned char* data, ChunkBits& bits) {
+        for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
+            const typename Ops::Vector here = Ops::load(data + part);
+            bits.nul |= Ops::lanes(Ops::equal(here, Ops::splat(0))) << part;
+            bits.cr_or_eot |=
+                Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))) << part;
+        }
     }
 };
 
@@ -214,6 +221,7 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
     const std::size_t limit = std::min(size, stretch_length);
     masks.length = 0;
     masks.has_nul = false;
+    masks.has_carriage_return = false;
     masks.stopped_at_cr_or_eot = false;
     std::size_t chunk = 0;
     for (; chunk * chunk_length + chunk_reach <= size && (chunk + 1) * chunk_length <= limit;
@@ -314,13 +322,30 @@ inline void classify_from_masks(const unsigned char* text, const StretchMasks& m
     }
 }
 
+// Where the text of the line whose line feed stands at `feed` ends: before a carriage return just
+// before the line feed, and before the first NUL.
+inline std::size_t text_end_of_line(const unsigned char* text, const StretchMasks& masks,
+                                    std::size_t line_start, std::size_t feed) {
+    std::size_t text_end = feed;
+    if (masks.has_carriage_return && feed > line_start && text[feed - 1] == carriage_return) {
+        --text_end;
+    }
+    if (masks.has_nul) {
+        text_end = first_bit(masks.nul, line_start, text_end);
+    }
+    return text_end;
+}
+
 // Counts the piece that begins at `from` and ends within the stretch; the end of its text is found
 // from the masks. Gives where the next piece begins, or `from` when the piece is not whole within
-// the stretch.
+// the stretch. A carriage return among its first 318 bytes, other than just before a line feed
+// within them, moves where the piece is cut, so such a piece is left to the copy without
+// carriage returns: `stopped_before_cr` says so.
 struct PieceEnd {
     std::size_t next;
     bool whole;
     bool ends_line;
+    bool stopped_before_cr;
 };
 
 inline PieceEnd count_one_piece(const unsigned char* text, const StretchMasks& masks,
@@ -328,19 +353,25 @@ inline PieceEnd count_one_piece(const unsigned char* text, const StretchMasks& m
                                 FileCounts& counts) {
     const std::size_t window_end = std::min(from + max_piece_length, masks.length);
     const std::size_t feed = first_bit(masks.line_feed, from, window_end);
+    const bool ends_line = feed < window_end;
+    if (masks.has_carriage_return) {
+        const std::size_t return_at = first_bit(masks.carriage_return, from, window_end);
+        if (return_at < window_end && !(ends_line && return_at + 1 == feed)) {
+            return {from, false, false, true};
+        }
+    }
     std::size_t piece_end = from + max_piece_length;
     std::size_t text_end = piece_end;
-    if (feed < window_end) {
+    if (ends_line) {
         piece_end = feed + 1;
-        text_end = feed;
+        text_end = text_end_of_line(text, masks, from, feed);
     } else if (piece_end > masks.length) {
-        return {from, false, false};
-    }
-    if (masks.has_nul) {
+        return {from, false, false, false};
+    } else if (masks.has_nul) {
         text_end = first_bit(masks.nul, from, text_end);
     }
     classify_from_masks(text, masks, from, text_end, delimiters, in_comment, counts);
-    return {piece_end, true, feed < window_end};
+    return {piece_end, true, ends_line, false};
 }
 
 // Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
@@ -355,16 +386,22 @@ inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t m
     return with_carry & feeds;
 }
 
-// Counts the whole pieces of a stretch whose first byte begins a piece. Gives where the first
-// piece that is not whole within the stretch begins.
+// Where counting a stretch stopped: at the first piece that is not whole within it, or before a
+// piece that only a copy without carriage returns can cut.
+struct StretchEnd {
+    std::size_t used;
+    bool stopped_before_cr;
+};
+
+// Counts the whole pieces of a stretch whose first byte begins a piece.
 //
 // Most lines need no search: a line with no byte that may begin the delimiter that matters (the
 // start outside a comment, the end inside one) and no NUL is blank, or else code outside a comment
 // and comment inside one, and it leaves `in_comment` as it is. Such lines are counted a chunk at a
 // time from the masks; only the others are looked at one by one.
 template <typename Ops>
-std::size_t count_stretch(const unsigned char* text, const StretchMasks& masks,
-                          const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
+StretchEnd count_stretch(const unsigned char* text, const StretchMasks& masks,
+                         const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
     const bool counts_comments = !delimiters.start.empty();
     const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
     std::size_t line_start = 0;
@@ -387,7 +424,7 @@ std::size_t count_stretch(const unsigned char* text, const StretchMasks& masks,
             do {
                 piece = count_one_piece(text, masks, line_start, delimiters, in_comment, counts);
                 if (!piece.whole) {
-                    return line_start;
+                    return {line_start, piece.stopped_before_cr};
                 }
                 line_start = piece.next;
             } while (!piece.ends_line);
@@ -424,17 +461,15 @@ std::size_t count_stretch(const unsigned char* text, const StretchMasks& masks,
             continue;
         }
         const std::size_t feed = chunk_start + static_cast<std::size_t>(std::countr_zero(searched));
-        std::size_t text_end = feed;
-        if (masks.has_nul) {
-            text_end = first_bit(masks.nul, line_start, text_end);
-        }
-        classify_from_masks(text, masks, line_start, text_end, delimiters, in_comment, counts);
+        classify_from_masks(text, masks, line_start,
+                            text_end_of_line(text, masks, line_start, feed), delimiters, in_comment,
+                            counts);
         line_start = feed + 1;
         chunk = line_start / chunk_length;
         open_significant = false;
         open_needs_search = false;
     }
-    return line_start;
+    return {line_start, false};
 }
 
 // Counts the whole pieces of `text` in place, stretch by stretch, as an `InPlaceCounter` does.
@@ -452,8 +487,10 @@ InPlaceCount count_in_place(const unsigned char* text, std::size_t size,
     while (used < size) {
         const std::size_t left = size - used;
         build_masks(text + used, left, scanner, masks);
-        used += count_stretch<Ops>(text + used, masks, delimiters, in_comment_here, counted);
-        if (masks.stopped_at_cr_or_eot) {
+        const StretchEnd end =
+            count_stretch<Ops>(text + used, masks, delimiters, in_comment_here, counted);
+        used += end.used;
+        if (masks.stopped_at_cr_or_eot || end.stopped_before_cr) {
             stopped = true;
             break;
         }

@@ -99,7 +99,8 @@ InPlaceCount count_in_place_portable(const unsigned char* text, std::size_t size
 }
 
 // Counts the whole pieces of `text`, which begins a piece, where they lie: up to the piece that
-// the text ends within, or to the first piece that holds a carriage return or a Ctrl-Z.
+// the text ends within, or to the first piece that holds a Ctrl-Z or a carriage return that has to
+// be dropped first.
 InPlaceCount count_in_place(CountState& state, const unsigned char* text, std::size_t size,
                             const Delimiters& delimiters) {
     if (const InPlaceCounter scan = chosen_byte_scan()) {
@@ -114,10 +115,10 @@ void keep_open_piece(CountState& state, const unsigned char* bytes, std::size_t 
     state.piece_length = length;
 }
 
-// Counts from `data`, whose first piece holds a carriage return or a Ctrl-Z: carriage returns
-// vanish wherever they stand, so the text is counted from a copy without them, up to the first
-// Ctrl-Z or as far as the copy reaches, and the piece that the copy ends within is kept open.
-// Gives the number of bytes of `data` used.
+// Counts from `data`, whose first piece holds a Ctrl-Z or a carriage return that has to be dropped
+// first: carriage returns vanish wherever they stand, so the text is counted from a copy without
+// them, up to the first Ctrl-Z or as far as the copy reaches, and the piece that the copy ends
+// within is kept open. Gives the number of bytes of `data` used.
 std::size_t count_without_carriage_returns(CountState& state, const unsigned char* data,
                                            std::size_t size, const Delimiters& delimiters) {
     // On the stack, not in the state: a state is a plain value, and the copy lives only here.
@@ -208,8 +209,13 @@ FileCounts finish_count(CountState& state, const Delimiters& delimiters) {
 }
 
 FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters) {
-    FileCounts counts;
     bool in_comment = false;
+    return count_text_by_pieces(bytes, delimiters, in_comment);
+}
+
+FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,
+                                bool& in_comment) {
+    FileCounts counts;
     std::string piece;
     for (const char character : bytes) {
         const auto byte = static_cast<unsigned char>(character);
@@ -232,25 +238,205 @@ FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimi
     return counts;
 }
 
-std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters) {
-    const auto file = open_file(path);
+std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters,
+                                     ReadBlock& block) {
+    auto file = open_file(path);
     if (!file) {
         return std::nullopt;
     }
-    // One buffer for every file, so memory does not grow with the files counted.
-    static unsigned char block[1 << 18];
-    static CountState state;
-    state = CountState{};
+    const FileCounts counts = count_open_file(*file, delimiters, block);
+    close_file(*file);
+    return counts;
+}
+
+FileCounts count_open_file(FileHandle& file, const Delimiters& delimiters, ReadBlock& block) {
+    CountState state;
     for (;;) {
-        const std::ptrdiff_t got = read_file(*file, block, sizeof block);
+        const std::ptrdiff_t got = read_file(file, block.bytes, sizeof block.bytes);
         if (got <= 0) {
             break;
         }
-        count_block(state, block, static_cast<std::size_t>(got), delimiters);
+        count_block(state, block.bytes, static_cast<std::size_t>(got), delimiters);
         if (state.ended) {
             break;
         }
     }
-    close_file(*file);
     return finish_count(state, delimiters);
+}
+
+namespace {
+
+constexpr std::uint64_t page_size = 4096;
+
+// While the two counts of a stretch still differ, they are fed this much at a time, so that the
+// one begun inside a comment is dropped soon after they agree.
+constexpr std::size_t agreement_check_length = 1 << 14;
+
+bool comment_can_open(const Delimiters& delimiters) {
+    return !delimiters.start.empty() && !delimiters.end.empty();
+}
+
+void add_counts(FileCounts& sum, const FileCounts& counts) {
+    sum.code += counts.code;
+    sum.comment += counts.comment;
+    sum.blank += counts.blank;
+    sum.commented += counts.commented;
+}
+
+}  // namespace
+
+void start_stretch_count(StretchCounter& counter, const Delimiters& delimiters) {
+    counter.outside = CountState{};
+    counter.inside = CountState{};
+    counter.inside.in_comment = true;
+    counter.apart = comment_can_open(delimiters);
+    counter.outside_when_met = {};
+    counter.inside_when_met = {};
+}
+
+void count_stretch_block(StretchCounter& counter, const unsigned char* data, std::size_t size,
+                         const Delimiters& delimiters) {
+    while (counter.apart && size > 0) {
+        const std::size_t take = std::min(size, agreement_check_length);
+        count_block(counter.outside, data, take, delimiters);
+        count_block(counter.inside, data, take, delimiters);
+        // Both have cut the same pieces from the same bytes; once they agree on the comment, the
+        // rest of the stretch adds the same to both.
+        if (counter.outside.in_comment == counter.inside.in_comment) {
+            counter.apart = false;
+            counter.outside_when_met = counter.outside.counts;
+            counter.inside_when_met = counter.inside.counts;
+        }
+        data += take;
+        size -= take;
+    }
+    if (size > 0) {
+        count_block(counter.outside, data, size, delimiters);
+    }
+}
+
+StretchCount finish_stretch_count(StretchCounter& counter, const Delimiters& delimiters) {
+    StretchCount result;
+    result.counts[0] = finish_count(counter.outside, delimiters);
+    result.leaves_comment_open[0] = counter.outside.in_comment;
+    result.ends_text = counter.outside.ended;
+    if (counter.apart) {
+        result.counts[1] = finish_count(counter.inside, delimiters);
+        result.leaves_comment_open[1] = counter.inside.in_comment;
+        return result;
+    }
+    FileCounts& inside = result.counts[1];
+    inside = counter.inside_when_met;
+    const FileCounts& outside = result.counts[0];
+    const FileCounts& met = counter.outside_when_met;
+    inside.code += outside.code - met.code;
+    inside.comment += outside.comment - met.comment;
+    inside.blank += outside.blank - met.blank;
+    inside.commented += outside.commented - met.commented;
+    set_total(inside);
+    result.leaves_comment_open[1] = result.leaves_comment_open[0];
+    return result;
+}
+
+FileCounts join_stretches(const StretchCount* stretches, std::size_t count) {
+    FileCounts joined;
+    bool in_comment = false;
+    for (std::size_t index = 0; index < count; ++index) {
+        const StretchCount& stretch = stretches[index];
+        add_counts(joined, stretch.counts[in_comment]);
+        in_comment = stretch.leaves_comment_open[in_comment];
+        if (stretch.ends_text) {
+            break;
+        }
+    }
+    set_total(joined);
+    return joined;
+}
+
+StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t most) {
+    StretchPlan plan;
+    plan.size = size;
+    plan.length = std::max<std::uint64_t>(length, 1);
+    if (most > 0 && size / plan.length >= most) {
+        plan.length = size / most + 1;
+    }
+    plan.count = static_cast<std::size_t>((size + plan.length - 1) / plan.length);
+    return plan;
+}
+
+StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
+                                const Delimiters& delimiters, ReadBlock& block) {
+    StretchCounter counter;
+    start_stretch_count(counter, delimiters);
+    const std::uint64_t planned_start = index * plan.length;
+    const std::uint64_t planned_end = std::min(planned_start + plan.length, plan.size);
+    const bool last = planned_end == plan.size;
+    // A stretch ends at the first line feed from here on, and the next begins after that one.
+    const std::uint64_t end_search_from = planned_end - 1;
+    // Where the bytes not yet looked at begin.
+    std::uint64_t position = index == 0 ? 0 : planned_start - 1;
+    // Reads begin on a page boundary of the file: the system copies several times slower into a
+    // page-aligned buffer from any other offset within a page.
+    std::uint64_t read_at = position - position % page_size;
+    // Reads go up to the planned end, and past it a page at first, then more, while the line feed
+    // that ends the stretch is looked for: most lines are short, and the bytes past that line
+    // feed are the next stretch's.
+    std::uint64_t read_up_to =
+        last ? plan.size
+             : std::min(plan.size, (planned_end + page_size - 1) / page_size * page_size);
+    std::uint64_t next_reach = page_size;
+    bool begun = index == 0;
+    bool ended_early = false;
+    while (read_at < plan.size && !counter.outside.ended) {
+        if (read_at >= read_up_to) {
+            read_up_to = std::min(plan.size, read_at + next_reach);
+            next_reach = std::min<std::uint64_t>(next_reach * 2, sizeof block.bytes);
+        }
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeof block.bytes, read_up_to - read_at));
+        const std::ptrdiff_t got = read_file_at(file, read_at, block.bytes, wanted);
+        const auto passed_over = static_cast<std::size_t>(position - read_at);
+        if (got <= 0 || static_cast<std::size_t>(got) < passed_over) {
+            ended_early = true;
+            break;
+        }
+        read_at += static_cast<std::uint64_t>(got);
+        const unsigned char* bytes = block.bytes + passed_over;
+        std::size_t size = static_cast<std::size_t>(got) - passed_over;
+        if (!begun) {
+            // Only the planned bytes may hold the line feed that this stretch begins after.
+            const std::size_t searchable =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size, end_search_from - position));
+            const void* feed = std::memchr(bytes, line_feed, searchable);
+            if (feed == nullptr) {
+                position += searchable;
+                if (position >= end_search_from) {
+                    break;
+                }
+                continue;
+            }
+            const std::size_t skipped =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
+            bytes += skipped;
+            size -= skipped;
+            position += skipped;
+            begun = true;
+        }
+        if (!last && position + size > end_search_from) {
+            const std::size_t from = end_search_from > position
+                                         ? static_cast<std::size_t>(end_search_from - position)
+                                         : 0;
+            if (const void* feed = std::memchr(bytes + from, line_feed, size - from)) {
+                const std::size_t through =
+                    static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
+                count_stretch_block(counter, bytes, through, delimiters);
+                break;
+            }
+        }
+        count_stretch_block(counter, bytes, size, delimiters);
+        position += size;
+    }
+    StretchCount result = finish_stretch_count(counter, delimiters);
+    result.ends_text = result.ends_text || ended_early;
+    return result;
 }

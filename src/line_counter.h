@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "line_bytes.h"
+#include "platform.h"
 #include "records.h"
 
 // Position of the first character of `text` that is printable ASCII other than a digit or the
@@ -33,8 +35,9 @@ struct CountState {
 // the text, and every finished piece is classified. On x86-64 each stretch of a block is scanned
 // once, many bytes at a time, for line feeds, significant characters and the first bytes of the
 // delimiters, and most lines are counted from the bits that this gives, without a search. Bytes
-// are copied only where a carriage return has to be dropped, or for the piece left open at the end
-// of the block. It allocates nothing.
+// are copied only around a carriage return that does not stand just before a line feed, on a
+// long line with a carriage return, or for the piece left open at the end of the block. It
+// allocates nothing.
 void count_block(CountState& state, const unsigned char* data, std::size_t size,
                  const Delimiters& delimiters);
 
@@ -45,6 +48,79 @@ FileCounts finish_count(CountState& state, const Delimiters& delimiters);
 // time through `classify_line`. The block-wise counter must always agree with it.
 FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters);
 
+// The same from a given state: `in_comment` says whether a comment is open where `bytes` begin,
+// and is left as the last piece leaves it.
+FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,
+                                bool& in_comment);
+
+// The block that a file is read into, one for each thread that counts. Aligned to a page: the
+// system copies into a buffer that begins just past a page boundary several times slower.
+struct alignas(4096) ReadBlock {
+    unsigned char bytes[1 << 18];
+};
+
 // Opens the file at `path`, counts all its lines and closes it. None when it cannot be opened; a
 // read error ends the file as its end would.
-std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters);
+std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters,
+                                     ReadBlock& block);
+
+// Counts an open file from where it has been read to its end, reading it into `block`.
+FileCounts count_open_file(FileHandle& file, const Delimiters& delimiters, ReadBlock& block);
+
+// ---- Counting one file in stretches, on several threads ----
+//
+// A stretch is a part of a file that begins at the file's start or just after a line feed. A
+// piece begins there too, so of all that comes before, only whether a comment is open carries
+// into the stretch. Each stretch is counted for both states it may begin in, and the stretches
+// are joined in order.
+
+struct StretchCount {
+    // Indexed by whether the stretch begins inside a comment. When no line can open a comment
+    // (either delimiter is empty) no stretch begins inside one, and [1] is a copy of [0].
+    FileCounts counts[2];
+    bool leaves_comment_open[2] = {false, true};
+    // Nothing after this stretch belongs to the text: a Ctrl-Z ended it, or the file ended early.
+    bool ends_text = false;
+};
+
+// One stretch's count, fed block by block. The count begun inside a comment is kept only until
+// both agree on whether a comment is open: from there on every line counts the same for both.
+struct StretchCounter {
+    CountState outside;
+    CountState inside;
+    bool apart = false;
+    // Where both stood when they came to agree.
+    FileCounts outside_when_met;
+    FileCounts inside_when_met;
+};
+
+void start_stretch_count(StretchCounter& counter, const Delimiters& delimiters);
+
+// Feeds the next block of the stretch's raw bytes, as `count_block` does.
+void count_stretch_block(StretchCounter& counter, const unsigned char* data, std::size_t size,
+                         const Delimiters& delimiters);
+
+StretchCount finish_stretch_count(StretchCounter& counter, const Delimiters& delimiters);
+
+// The counts of a whole file from its stretches in order, the first begun outside a comment.
+FileCounts join_stretches(const StretchCount* stretches, std::size_t count);
+
+// Where a file is cut: `count` stretches of `length` bytes (the last one shorter) as planned,
+// before each is moved on to just after a line feed.
+struct StretchPlan {
+    std::uint64_t size = 0;
+    std::uint64_t length = 1;
+    std::size_t count = 0;
+};
+
+// Stretches of about `length` bytes over a file of `size` bytes, at most `most` of them.
+StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t most);
+
+// Counts stretch `index` of `plan` over an open file with positioned reads, into `block`: from
+// just after the first line feed at or after the byte before its planned start (from the start,
+// for the first) to just after the first line feed at or after the byte before the next one's
+// planned start, or to the size the file had when it was opened. A stretch whose planned bytes
+// hold no line feed is empty: the one before reaches past it. Several threads may count stretches
+// of one file at once.
+StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
+                                const Delimiters& delimiters, ReadBlock& block);

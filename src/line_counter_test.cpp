@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -453,21 +454,26 @@ class CountFile : public ::testing::Test {
         }
     }
 
+    std::optional<FileCounts> count(const std::string& path, const Delimiters& delimiters) {
+        return count_file(path, delimiters, *block_);
+    }
+
   private:
     std::vector<std::string> written_;
+    std::unique_ptr<ReadBlock> block_ = std::make_unique<ReadBlock>();
 };
 
 TEST_F(CountFile, CountsASmallFile) {
     const std::string path = write_file("small.c",
                                         "/* c */\r\nint x; // y\r\n\r\n  42\r\nlast\x1A"
                                         "junk\r\n");
-    const std::optional<FileCounts> counts = count_file(path, Delimiters{"//", ""});
+    const std::optional<FileCounts> counts = count(path, Delimiters{"//", ""});
     ASSERT_TRUE(counts.has_value());
     EXPECT_EQ(*counts, expected_counts(3, 0, 2, 1));
 }
 
 TEST_F(CountFile, EmptyFileGivesZeroCounts) {
-    const std::optional<FileCounts> counts = count_file(write_file("empty.c", ""), c_style);
+    const std::optional<FileCounts> counts = count(write_file("empty.c", ""), c_style);
     ASSERT_TRUE(counts.has_value());
     EXPECT_EQ(*counts, expected_counts(0, 0, 0, 0));
 }
@@ -480,14 +486,14 @@ TEST_F(CountFile, LargeFileReadInManyBlocks) {
     for (int i = 0; i < 5000; ++i) {
         text += unit;
     }
-    const std::optional<FileCounts> counts = count_file(write_file("large.c", text), c_style);
+    const std::optional<FileCounts> counts = count(write_file("large.c", text), c_style);
     ASSERT_TRUE(counts.has_value());
     EXPECT_EQ(*counts, expected_counts(15000, 10000, 5000, 5000));
 }
 
-TEST(CountFileMissing, PathThatDoesNotExistGivesNone) {
+TEST_F(CountFile, PathThatDoesNotExistGivesNone) {
     const std::string path = ::testing::TempDir() + "quesk_no_such_directory/no_such_file.c";
-    EXPECT_FALSE(count_file(path, c_style).has_value());
+    EXPECT_FALSE(count(path, c_style).has_value());
 }
 
 }  // namespace

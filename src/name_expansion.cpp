@@ -130,3 +130,19 @@ std::optional<Match> next_match(std::string_view pattern) {
     build_full_name(search_parts.drive, found->shown_directory, found->file.name, full_name_buffer);
     return Match{full_name_buffer, found->file.path, found->file.system_path};
 }
+
+std::optional<Match> match_to_look_up(std::string_view pattern) {
+    if (search_active) {
+        return std::nullopt;
+    }
+    const SearchPattern search = split_pattern(pattern, search_parts);
+    if (split_tree_pattern(search, tree_pattern)) {
+        return std::nullopt;
+    }
+    const std::optional<FoundFile> file = file_to_look_up(search);
+    if (!file) {
+        return std::nullopt;
+    }
+    build_full_name(search_parts, file->name, full_name_buffer);
+    return Match{full_name_buffer, file->path, file->system_path};
+}

@@ -52,3 +52,9 @@ struct Match {
 // gives none and the search is over. A pattern with a wildcard in a directory part walks the
 // tree below the directories typed before it (see tree_walk.h).
 std::optional<Match> next_match(std::string_view pattern);
+
+// When no search is under way and `pattern` is a plain name that the system may be asked about
+// later (see `file_to_look_up`), the match it gives should it name an ordinary file, which the
+// caller is then to ask with `is_ordinary_file`; the pattern needs no search. None otherwise, and
+// `next_match` searches for it. Valid as `next_match` gives.
+std::optional<Match> match_to_look_up(std::string_view pattern);

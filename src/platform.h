@@ -40,6 +40,17 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern);
 // The next file of the search under way, or none, which ends it.
 std::optional<FoundFile> find_next();
 
+// When a search for `pattern` would only look up one name, the file it gives should that name
+// prove an ordinary file, without asking the system yet: the caller asks `is_ordinary_file` later,
+// on any thread, before it opens the file. Drops any search under way, as `find_first` does. None
+// where the search itself must be made: a wildcard, or a system whose search gives the name as
+// stored (Windows gives its case).
+std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern);
+
+// True when `system_path` names an ordinary file, the kind a search gives. Asked before a file is
+// opened, since opening a device only to reject it can have effects of its own.
+bool is_ordinary_file(std::string_view system_path);
+
 // Appends to `names` the subdirectories of `pattern.directory` whose names `pattern.last_part`
 // matches, by the same rules as a file search, each name followed by a NUL, in no set order. Only
 // directories a wildcard may enter are given, so that a walk stays inside its tree and cannot
@@ -54,18 +65,40 @@ bool list_subdirectories(const SearchPattern& pattern, std::string& names);
 // POSIX; on Windows letters in either case alike, and 0 for two names of the same directory.
 int compare_directory_names(std::string_view left, std::string_view right);
 
+// One open file. Several may be open at once, each read by one thread with `read_file`, or by
+// several threads at once with `read_file_at`.
 struct FileHandle {
-    std::intptr_t value;
+    std::intptr_t value = 0;
+    // The file's size when it was opened. 0 says nothing: the files under /proc say 0 whatever
+    // they hold.
+    std::uint64_t size_at_open = 0;
+    // How much `read_file` has given. Once the size at open has been read the file is taken to
+    // end there, which saves the read that would only report its end.
+    std::uint64_t read_so_far = 0;
 };
 
 // Opens an ordinary file for reading, or gives none. `path` is a `system_path` of the search, or
 // any path the system takes.
 std::optional<FileHandle> open_file(std::string_view path);
 
-// Reads up to `capacity` bytes: the number read, 0 at the end of the file, below 0 on an error.
-std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity);
+// Reads the next bytes, up to `capacity`: the number read, 0 at the end of the file, below 0 on an
+// error.
+std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity);
 
-void close_file(FileHandle file);
+// Reads up to `capacity` bytes from `offset` on, without moving where `read_file` goes on: the
+// number read, 0 at or past the end of the file, below 0 on an error.
+std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsigned char* buffer,
+                            std::size_t capacity);
+
+void close_file(const FileHandle& file);
+
+// The number of processors this program may run on (at least 1): its affinity mask where the
+// system has one.
+unsigned processors_available();
+
+// The most files this program may have open at once, standard streams and directories included:
+// on POSIX its limit on descriptors.
+std::uint64_t open_files_allowed();
 
 // Readies standard input, output and error to carry bytes unchanged, and makes a write to a
 // closed pipe fail instead of ending the program.

@@ -5,13 +5,17 @@
 // subdirectories (by one part or several), reads each directory once.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform.h"
@@ -34,7 +38,7 @@ std::string directory_prefix;
 std::string found_path;
 // The name given by a search without wildcards.
 std::string exact_name;
-// Paths are handed to the system with a terminating NUL.
+// Paths that the search and its checks hand to the system, with a terminating NUL.
 std::string path_buffer;
 
 // The subdirectories of the one directory read last, hidden ones included: the listings of that
@@ -57,11 +61,6 @@ bool kept_readable = false;
 std::string kept_names;
 std::vector<Subdirectory> kept_subdirectories;
 std::size_t reads = 0;
-
-const char* terminated(std::string_view path) {
-    path_buffer.assign(path);
-    return path_buffer.c_str();
-}
 
 bool is_regular_file(const char* path) {
     struct stat status;
@@ -171,6 +170,27 @@ std::optional<FoundFile> next_listed_file() {
     return std::nullopt;
 }
 
+// The file that a name without wildcards gives if it is one, in `directory_prefix`.
+std::optional<FoundFile> plain_name(const SearchPattern& pattern) {
+    if (pattern.last_part.empty()) {
+        return std::nullopt;
+    }
+    found_path.assign(directory_prefix).append(pattern.last_part);
+    exact_name.assign(pattern.last_part);
+    return FoundFile{exact_name, found_path, found_path};
+}
+
+// `path` with a NUL after it, in `terminated`; false when the system would refuse it anyway. On
+// the caller's stack, since files are looked up and opened on several threads at once.
+bool terminate(std::string_view path, char (&terminated)[PATH_MAX]) {
+    if (path.size() >= PATH_MAX || path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::memcpy(terminated, path.data(), path.size());
+    terminated[path.size()] = '\0';
+    return true;
+}
+
 }  // namespace
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
@@ -185,12 +205,8 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     }
     if (!has_wildcards(last_part)) {
         // A plain name is looked up directly, however large its directory.
-        found_path.assign(directory_prefix).append(last_part);
-        if (!is_regular_file(found_path.c_str())) {
-            return std::nullopt;
-        }
-        exact_name.assign(last_part);
-        return FoundFile{exact_name, found_path, found_path};
+        const std::optional<FoundFile> found = plain_name(pattern);
+        return found && is_regular_file(found_path.c_str()) ? found : std::nullopt;
     }
     if (!list_directory(last_part)) {
         end_search();
@@ -201,6 +217,20 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
 
 std::optional<FoundFile> find_next() {
     return next_listed_file();
+}
+
+std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern) {
+    end_search();
+    kept = false;
+    if (!system_directory(pattern, directory_prefix) || has_wildcards(pattern.last_part)) {
+        return std::nullopt;
+    }
+    return plain_name(pattern);
+}
+
+bool is_ordinary_file(std::string_view system_path) {
+    char terminated_path[PATH_MAX];
+    return terminate(system_path, terminated_path) && is_regular_file(terminated_path);
 }
 
 std::size_t directory_reads() {
@@ -270,23 +300,16 @@ int compare_directory_names(std::string_view left, std::string_view right) {
     return left.compare(right);
 }
 
-// The file opened last (only one is open at a time): its size when it was opened, and how much of
-// it has been read. Once that size has been read the file is taken to end there, which saves the
-// read that would only report its end; a file whose size says nothing (0, as for the files under
-// /proc) is read until a read reports the end.
-struct OpenFile {
-    int descriptor = -1;
-    std::uint64_t size_at_open = 0;
-    std::uint64_t read_so_far = 0;
-};
-OpenFile open_file_state;
-
 // Files above this size are announced to the system as read from start to end, for its read-ahead.
 constexpr off_t sequential_hint_size = off_t{1} << 20;
 
 std::optional<FileHandle> open_file(std::string_view path) {
+    char terminated_path[PATH_MAX];
+    if (!terminate(path, terminated_path)) {
+        return std::nullopt;
+    }
     // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
-    const int descriptor = ::open(terminated(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::open(terminated_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return std::nullopt;
     }
@@ -300,33 +323,61 @@ std::optional<FileHandle> open_file(std::string_view path) {
         ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 #endif
-    open_file_state = {descriptor, static_cast<std::uint64_t>(status.st_size), 0};
-    return FileHandle{descriptor};
+    return FileHandle{descriptor, static_cast<std::uint64_t>(status.st_size), 0};
 }
 
-std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity) {
-    const int descriptor = static_cast<int>(file.value);
-    OpenFile& state = open_file_state;
-    const bool known = state.descriptor == descriptor && state.size_at_open > 0;
-    if (known && state.read_so_far >= state.size_at_open) {
+std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity) {
+    const bool known = file.size_at_open > 0;
+    if (known && file.read_so_far >= file.size_at_open) {
         return 0;
     }
     for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, capacity);
+        const ssize_t got = ::read(static_cast<int>(file.value), buffer, capacity);
         if (got >= 0 || errno != EINTR) {
-            if (known && got > 0) {
-                state.read_so_far += static_cast<std::uint64_t>(got);
+            if (got > 0) {
+                file.read_so_far += static_cast<std::uint64_t>(got);
             }
             return got;
         }
     }
 }
 
-void close_file(FileHandle file) {
-    if (open_file_state.descriptor == static_cast<int>(file.value)) {
-        open_file_state = {};
+std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsigned char* buffer,
+                            std::size_t capacity) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return 0;
     }
+    for (;;) {
+        const ssize_t got =
+            ::pread(static_cast<int>(file.value), buffer, capacity, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+void close_file(const FileHandle& file) {
     ::close(static_cast<int>(file.value));
+}
+
+unsigned processors_available() {
+#ifdef CPU_COUNT
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+#endif
+    // A mask too large for a cpu_set_t, or a system without one.
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+std::uint64_t open_files_allowed() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 void prepare_standard_streams() {

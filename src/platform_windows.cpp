@@ -146,6 +146,24 @@ std::optional<FoundFile> find_next() {
     return this_or_next_ordinary_file();
 }
 
+std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
+    // The search gives a name as stored, its case included, and passes over hidden files: only
+    // the search itself can say what a plain name finds.
+    end_search();
+    return std::nullopt;
+}
+
+bool is_ordinary_file(std::string_view system_path) {
+    if (system_path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    thread_local std::wstring wide_path;
+    wide_path.clear();
+    append_utf16(system_path, wide_path);
+    const DWORD attributes = ::GetFileAttributesW(wide_path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & never_matching_attributes) == 0;
+}
+
 namespace {
 
 // A wildcard enters none of these: a link, junction or mount point carries the reparse-point
@@ -221,25 +239,63 @@ std::optional<FileHandle> open_file(std::string_view path) {
         return std::nullopt;
     }
     // Only files on a disk are counted: never a device, a pipe or the console.
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
+    LARGE_INTEGER size;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
         ::CloseHandle(file);
         return std::nullopt;
     }
-    return FileHandle{reinterpret_cast<std::intptr_t>(file)};
+    return FileHandle{reinterpret_cast<std::intptr_t>(file),
+                      static_cast<std::uint64_t>(size.QuadPart), 0};
 }
 
-std::ptrdiff_t read_file(FileHandle file, unsigned char* buffer, std::size_t capacity) {
+namespace {
+
+DWORD read_size(std::size_t capacity) {
     constexpr std::size_t largest_read = std::numeric_limits<DWORD>::max();
-    const DWORD wanted = static_cast<DWORD>(capacity < largest_read ? capacity : largest_read);
+    return static_cast<DWORD>(capacity < largest_read ? capacity : largest_read);
+}
+
+}  // namespace
+
+std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity) {
+    if (file.size_at_open > 0 && file.read_so_far >= file.size_at_open) {
+        return 0;
+    }
     DWORD got = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, wanted, &got, nullptr)) {
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, read_size(capacity), &got,
+                    nullptr)) {
         return -1;
+    }
+    file.read_so_far += got;
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsigned char* buffer,
+                            std::size_t capacity) {
+    // The offset travels in the OVERLAPPED record; on a handle opened for plain reads the call
+    // still waits for its bytes. Only `read_file_at` reads a file that it is used on.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, read_size(capacity), &got, &at)) {
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     }
     return static_cast<std::ptrdiff_t>(got);
 }
 
-void close_file(FileHandle file) {
+void close_file(const FileHandle& file) {
     ::CloseHandle(reinterpret_cast<HANDLE>(file.value));
+}
+
+unsigned processors_available() {
+    const DWORD active = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return active > 0 ? static_cast<unsigned>(active) : 1;
+}
+
+// Windows sets no limit on handles that a line counter could reach.
+std::uint64_t open_files_allowed() {
+    return std::numeric_limits<std::uint64_t>::max();
 }
 
 namespace {

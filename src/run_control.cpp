@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "count_ahead.h"
 #include "data_format.h"
 #include "line_counter.h"
 #include "name_expansion.h"
@@ -52,6 +54,8 @@ constexpr std::string_view help_text =
     "  quesk '/*' '*/' 'src/**/*.c' 'src/**/*.h'\n"
     "\n"
     "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
+    "QUESK_THREADS=N: count on N threads (by default one per processor, up to 16;\n"
+    "1 counts one file at a time); the report is the same.\n"
     "quesk --help, quesk --version: this text, the version.\n"
     "The manual: man quesk, or README.md with the sources.\n";
 #ifndef QUESK_VERSION
@@ -59,11 +63,17 @@ constexpr std::string_view help_text =
 #endif
 constexpr std::string_view version_text = "quesk " QUESK_VERSION "\n";
 
+constexpr const char* threads_variable = "QUESK_THREADS";
+constexpr std::string_view bad_threads_message =
+    "quesk: QUESK_THREADS must be a number of threads from 1 to 256, or empty\n";
+static_assert(most_threads == 256, "the message names the most threads");
+
 constexpr const char* format_variable = "QUESK_FORMAT";
 constexpr std::string_view unknown_format_message =
     "quesk: QUESK_FORMAT must be csv or json, or empty for the table\n";
-// Status 2: the run could not start, which a script must not take for an empty report.
-constexpr int unknown_format_status = 2;
+// Status 2: the run could not start (a setting in the environment is wrong), which a script must
+// not take for an empty report.
+constexpr int cannot_start_status = 2;
 
 // The report goes out through one buffer. Every line feed leaves as carriage return and line
 // feed, on a terminal and in a file alike.
@@ -264,6 +274,10 @@ struct Run {
     std::string held_failures;
     // Someone at a terminal is told of names that find nothing.
     bool note_names_without_match = false;
+    // With one thread, the block that the files are read into one after another; with more, the
+    // files counted ahead of the report.
+    std::unique_ptr<ReadBlock> block;
+    std::unique_ptr<CountAhead> ahead;
 };
 
 // A file's row or message in the table, or its record in a data format. A data record names the
@@ -353,21 +367,87 @@ void report_no_match(Run& run, std::string_view name) {
     put_data(run.record);
 }
 
+void report_counted_file(Run& run, const Match& match, const std::optional<FileCounts>& counts) {
+    report_file(run, match, counts);
+    // Someone watching should see each file's line as soon as it is counted.
+    if (output_is_terminal) {
+        flush_output();
+    }
+}
+
+enum class Waiting { no, for_room, for_all };
+
+// Reports the entries counted ahead that are ready, oldest first, each when every one before it
+// has been: waiting, as `waiting` says, until there is room for another entry or until all are
+// reported. Stops when the report fails.
+void report_counted_ahead(Run& run, Waiting waiting) {
+    CountAhead& ahead = *run.ahead;
+    while (!output_failed) {
+        const bool wait =
+            waiting == Waiting::for_all || (waiting == Waiting::for_room && !has_room(ahead));
+        const std::size_t ready = oldest_ready(ahead, wait);
+        if (ready == 0) {
+            return;
+        }
+        for (std::size_t place = 0; place < ready && !output_failed; ++place) {
+            const QueuedEntry& entry = ready_entry(ahead, place);
+            if (entry.is_file) {
+                report_counted_file(run, Match{entry.name, entry.path, entry.system_path},
+                                    entry.counts);
+            } else {
+                report_no_match(run, entry.name);
+            }
+        }
+        drop_oldest(ahead, ready);
+        if (waiting == Waiting::no) {
+            return;
+        }
+    }
+}
+
 void count_matches(Run& run, std::string_view pattern) {
     bool matched = false;
     while (!output_failed) {
+        // Room for whatever the next match brings, made before it is asked for, so that nothing
+        // comes between the match and its copy.
+        if (run.ahead && (output_is_terminal || !has_room(*run.ahead))) {
+            // On a terminal every row is shown before the search goes on, however long it takes
+            // to find the next match: someone is watching the walk. So there the threads share
+            // only the stretches of a large file.
+            report_counted_ahead(run, output_is_terminal ? Waiting::for_all : Waiting::for_room);
+            if (output_failed) {
+                break;
+            }
+        }
+        if (run.ahead && !matched) {
+            // A plain name: whether it names a file is asked by the thread that counts it, so
+            // that a long list of names is not given at the pace of one lookup after another.
+            if (const auto match = match_to_look_up(pattern)) {
+                if (queue_file_to_look_up(*run.ahead, pattern, match->full_name, match->path,
+                                          match->system_path)) {
+                    report_counted_ahead(run, Waiting::no);
+                }
+                break;
+            }
+        }
         const auto match = next_match(pattern);
         if (!match) {
-            if (!matched) {
+            if (!matched && run.ahead) {
+                queue_no_match(*run.ahead, pattern);
+            } else if (!matched) {
                 report_no_match(run, pattern);
             }
             break;
         }
         matched = true;
-        report_file(run, *match, count_file(match->system_path, run.delimiters));
-        // Someone watching should see each file's line as soon as it is counted.
-        if (output_is_terminal) {
-            flush_output();
+        if (run.ahead) {
+            // The match's names and paths are copied: they last only until the next call.
+            if (queue_file(*run.ahead, match->full_name, match->path, match->system_path)) {
+                report_counted_ahead(run, Waiting::no);
+            }
+        } else {
+            report_counted_file(run, *match,
+                                count_file(match->system_path, run.delimiters, *run.block));
         }
     }
 }
@@ -566,7 +646,13 @@ int run_quesk(int argc, char** argv) {
     const auto format = report_format_named(format_name ? format_name : "");
     if (!format) {
         put_error(unknown_format_message);
-        return unknown_format_status;
+        return cannot_start_status;
+    }
+    const char* threads_setting = std::getenv(threads_variable);
+    const auto threads = threads_from_setting(threads_setting ? threads_setting : "");
+    if (!threads) {
+        put_error(bad_threads_message);
+        return cannot_start_status;
     }
 
     Run run;
@@ -582,12 +668,25 @@ int run_quesk(int argc, char** argv) {
         argc > 2 ? delimiter_from_argument(argv[2]) : ask_delimiter(end_prompt, end_hint);
     start_report(run);
 
+    // One thread counts the files one after another, as they come; more count them ahead of the
+    // report, which still gives every file's line in the order of the names.
+    const unsigned counting_threads = threads_within_open_files(*threads, open_files_allowed());
+    if (counting_threads > 1) {
+        run.ahead = std::make_unique<CountAhead>();
+        start_counting_ahead(*run.ahead, counting_threads, run.delimiters);
+    } else {
+        run.block = std::make_unique<ReadBlock>();
+    }
     if (argc > 3) {
         for (int index = 3; index < argc && !output_failed; ++index) {
             count_matches(run, argv[index]);
         }
     } else {
         count_matches(run, ask_name());
+    }
+    if (run.ahead) {
+        report_counted_ahead(run, Waiting::for_all);
+        stop_counting_ahead(*run.ahead);
     }
     finish_report(run);
     flush_output();

@@ -10,6 +10,9 @@
 #   QUESK_E2E_ONLY      run only the cases whose name matches one of these blank-separated globs
 #   QUESK_E2E_PLATFORM  posix (default) or windows; cases marked for another platform are skipped
 #   QUESK_E2E_TIMEOUT   seconds one run of the program may take (default 10)
+#   QUESK_THREADS ...   the program's own variables pass through to it (QUESK_FORMAT excepted),
+#                       unless a case exports its own: QUESK_THREADS=8 runs every case on eight
+#                       threads
 #
 # A case is a directory under cases/ holding:
 #   case.sh    read by bash in a shell of the case's own (below); defines
@@ -29,6 +32,8 @@
 #                                  output ends with the AWAITED before it; '\r' is the Enter key
 #                stdout_pipe=...   optional: a shell command that standard output is piped into;
 #                                  what it prints is compared, the status is the program's own
+#                open_files=N      optional (POSIX): the program may have at most N files open at
+#                                  once, standard streams included (prlimit --nofile)
 #                time_limit=N      optional: seconds this case's run may take, when that is more
 #                                  than QUESK_E2E_TIMEOUT
 #                expected_output() optional: prints the expected output (LF line ends) when the
@@ -143,6 +148,7 @@ read_case() {
     needs_unreadable=0
     typed=()
     stdout_pipe=
+    open_files=
     time_limit=$default_time_limit
     unset stdin
     # shellcheck source=/dev/null
@@ -156,8 +162,8 @@ case_settings() {
         read_case "$1" >&2 || exit 1
         printf 'case_status=%q case_platforms=%q case_stdout=%q case_needs_unreadable=%q\n' \
             "$status" "$platforms" "$stdout" "$needs_unreadable"
-        printf 'case_stdout_pipe=%q case_time_limit=%q case_stderr=%q\n' "$stdout_pipe" \
-            "$time_limit" "$stderr"
+        printf 'case_stdout_pipe=%q case_time_limit=%q case_stderr=%q case_open_files=%q\n' \
+            "$stdout_pipe" "$time_limit" "$stderr" "$open_files"
         # The program's variables that the case exports, to be exported again for its run.
         printf 'case_environment=('
         for variable in $(compgen -e QUESK_); do
@@ -205,7 +211,8 @@ run_case() {
         }
         # The names that case_settings assigns; case_stdin only when the case gives stdin.
         declare case_args case_typed case_status case_platforms case_stdout case_needs_unreadable \
-            case_stdout_pipe case_time_limit case_stderr case_environment case_has_setup \
+            case_stdout_pipe case_time_limit case_stderr case_open_files case_environment \
+            case_has_setup \
             case_has_expected_output case_has_check_output case_has_check_errors
         unset case_stdin
         eval "$settings"
@@ -254,6 +261,9 @@ run_case() {
         if ((case_needs_unreadable)) && ((${#unprivileged[@]})); then
             chmod 755 "$scratch"
             prefix+=("${unprivileged[@]}")
+        fi
+        if [[ -n $case_open_files ]]; then
+            prefix+=(prlimit "--nofile=$case_open_files")
         fi
         if [[ $case_stderr == terminal ]]; then
             : >"$runner_dir/terminal"

@@ -4,8 +4,9 @@
 #
 # Usage: bash tests/windows/run.sh
 #
-# The cases run three times: with Wine's default ANSI code page, 1252, and with 1251 and 932,
-# which Wine takes from a Russian and a Japanese Unix locale.
+# The cases run four times: with Wine's default ANSI code page, 1252, once with one thread and
+# once with eight (QUESK_THREADS), and with 1251 and 932, which Wine takes from a Russian and a
+# Japanese Unix locale, with eight threads.
 #
 # Needs x86_64-w64-mingw32-g++-posix, cmake, wine and wine64, python3 and Debian's locales (to
 # build the two locales when the machine lacks them). Wine runs headless, in a Wine
@@ -85,8 +86,12 @@ if ! in_wine timeout 300 wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1; t
     exit 1
 fi
 
-echo "Running the end-to-end cases under Wine"
-in_wine QUESK_E2E_PLATFORM=windows bash "$suite/run.sh" wine "$program" </dev/null
+# With one thread and with eight: the same expected bytes for both.
+for threads in 1 8; do
+    echo "Running the end-to-end cases under Wine, QUESK_THREADS=$threads"
+    in_wine QUESK_E2E_PLATFORM=windows QUESK_THREADS=$threads bash "$suite/run.sh" wine "$program" \
+        </dev/null
+done
 
 # Wine gives a program the ANSI code page of the Unix locale's language: 1252 for the default
 # one, 1251 for Russian, 932 for Japanese, with the console's code pages 437, 866 and 932. The
@@ -119,7 +124,8 @@ for locale_and_pages in ru_RU.UTF-8:1251:866 ja_JP.UTF-8:932:932; do
         echo "Under $locale Wine gives the console code page '$shown', not $console_page" >&2
         exit 1
     fi
-    echo "Running the end-to-end cases under Wine with the ANSI code page $ansi_page ($locale)"
-    in_wine env LC_ALL="$locale" LOCPATH="$locales" QUESK_E2E_PLATFORM=windows \
+    echo "Running the end-to-end cases under Wine with the ANSI code page $ansi_page ($locale)," \
+        "QUESK_THREADS=8"
+    in_wine env LC_ALL="$locale" LOCPATH="$locales" QUESK_E2E_PLATFORM=windows QUESK_THREADS=8 \
         bash "$suite/run.sh" wine "$program" </dev/null
 done

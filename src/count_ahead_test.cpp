@@ -1,0 +1,274 @@
+#include "count_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "count_ahead_testing.h"
+#include "line_counter.h"
+#include "records.h"
+#include "test_support.h"
+
+namespace {
+
+const Delimiters c_style{"/*", "*/"};
+
+TEST(ThreadsFromSetting, WholeNumbersFromOneToTheMost) {
+    EXPECT_EQ(threads_from_setting(""), default_threads());
+    EXPECT_EQ(threads_from_setting("1"), 1u);
+    EXPECT_EQ(threads_from_setting("8"), 8u);
+    EXPECT_EQ(threads_from_setting("08"), 8u);
+    EXPECT_EQ(threads_from_setting("256"), 256u);
+    for (const std::string_view bad :
+         {"0", "257", "-1", "+2", " 4", "4 ", "x", "1e3", "4.0", "99999999999999999999"}) {
+        EXPECT_EQ(threads_from_setting(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(ThreadsFromSetting, DefaultIsTheProcessorsUpToTheMost) {
+    EXPECT_GE(default_threads(), 1u);
+    EXPECT_LE(default_threads(), most_default_threads);
+    EXPECT_LE(default_threads(), processors_available());
+}
+
+// Every thread may hold two files open (its own and one counted in stretches), and 16 are left to
+// the rest of the program; below that, one thread.
+TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondSixteen) {
+    constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        unsigned threads;
+        std::uint64_t open_files;
+        unsigned expected;
+    } cases[] = {{8, 1024, 8}, {16, 48, 16}, {16, 47, 15}, {8, 24, 4},   {8, 19, 1},
+                 {8, 18, 1},   {8, 16, 1},   {8, 0, 1},    {1, 1024, 1}, {256, no_limit, 256}};
+    for (const auto& each : cases) {
+        EXPECT_EQ(threads_within_open_files(each.threads, each.open_files), each.expected)
+            << each.threads << " threads, " << each.open_files << " open files";
+    }
+}
+
+// A file in the scratch directory, and the counts that counting it alone gives.
+struct Fixture {
+    std::string name;
+    std::string path;
+    std::optional<FileCounts> counts;
+    bool no_match = false;
+    // When not empty, the file is queued to be looked up by the thread that counts it, as this
+    // pattern named it; a name that proves no ordinary file is then this pattern matching nothing.
+    std::string pattern;
+};
+
+class CountAheadOrder : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        for (const std::string& path : written_) {
+            std::remove(path.c_str());
+        }
+    }
+
+    Fixture file(const std::string& name, const std::string& bytes) {
+        const std::string path = ::testing::TempDir() + "quesk_count_ahead_" + name;
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        written_.push_back(path);
+        return {name, path, count_file(path, c_style, *block_)};
+    }
+
+    static Fixture missing(const std::string& name) {
+        return {name, ::testing::TempDir() + "quesk_count_ahead_missing/" + name, std::nullopt};
+    }
+
+    static Fixture no_match(const std::string& name) { return {name, "", std::nullopt, true}; }
+
+    static Fixture to_look_up(Fixture fixture, bool names_a_file) {
+        fixture.pattern = "pattern/" + fixture.name;
+        fixture.no_match = !names_a_file;
+        return fixture;
+    }
+
+    // Queues every fixture, taking the results as a report would, and checks that they come back
+    // in order with the counts of each file counted alone.
+    static void expect_in_order(const std::vector<Fixture>& fixtures, unsigned threads) {
+        CountAhead ahead;
+        start_counting_ahead(ahead, threads, c_style);
+        std::size_t reported = 0;
+        const auto take = [&](bool wait) {
+            const std::size_t ready = oldest_ready(ahead, wait);
+            for (std::size_t place = 0; place < ready; ++place) {
+                const QueuedEntry& entry = ready_entry(ahead, place);
+                const Fixture& wanted = fixtures[reported++];
+                EXPECT_EQ(entry.name, wanted.no_match && !wanted.pattern.empty() ? wanted.pattern
+                                                                                 : wanted.name);
+                EXPECT_EQ(entry.is_file, !wanted.no_match) << wanted.name;
+                EXPECT_EQ(entry.counts, wanted.counts)
+                    << wanted.name << ", " << threads << " threads";
+            }
+            drop_oldest(ahead, ready);
+        };
+        for (const Fixture& fixture : fixtures) {
+            while (!has_room(ahead)) {
+                take(true);
+            }
+            if (!fixture.pattern.empty()) {
+                queue_file_to_look_up(ahead, fixture.pattern, fixture.name, fixture.path,
+                                      fixture.path);
+            } else if (fixture.no_match) {
+                queue_no_match(ahead, fixture.name);
+            } else {
+                queue_file(ahead, fixture.name, fixture.path, fixture.path);
+            }
+            take(false);
+        }
+        while (reported < fixtures.size()) {
+            take(true);
+        }
+        EXPECT_EQ(oldest_ready(ahead, true), 0u);
+        stop_counting_ahead(ahead);
+    }
+
+  private:
+    std::vector<std::string> written_;
+    std::unique_ptr<ReadBlock> block_ = std::make_unique<ReadBlock>();
+};
+
+// Many more files than the entries in flight, each with counts of its own, between files that
+// cannot be opened and names that matched nothing.
+TEST_F(CountAheadOrder, ManySmallFilesAmongFailures) {
+    std::vector<Fixture> fixtures;
+    for (int index = 0; index < 600; ++index) {
+        const std::string name = "small_" + std::to_string(index) + ".c";
+        if (index % 37 == 5) {
+            fixtures.push_back(missing(name));
+        } else if (index % 53 == 7) {
+            fixtures.push_back(no_match(name));
+        } else {
+            std::string text;
+            for (int line = 0; line < index % 11; ++line) {
+                text += line % 3 == 0 ? "/* a\n" : line % 3 == 1 ? "x; */\n" : "\n";
+            }
+            fixtures.push_back(file(name, text));
+        }
+    }
+    for (const unsigned threads : {2u, 3u, 8u}) {
+        expect_in_order(fixtures, threads);
+    }
+}
+
+// Names that the counting threads look up before they open them, among files already found: a
+// file is counted, a name that is missing or names a directory matched nothing, each in its place.
+TEST_F(CountAheadOrder, NamesLookedUpByTheCountingThreads) {
+    std::vector<Fixture> fixtures;
+    for (int index = 0; index < 300; ++index) {
+        const std::string name = "looked_up_" + std::to_string(index) + ".c";
+        if (index % 7 == 3) {
+            fixtures.push_back(to_look_up(missing(name), false));
+        } else if (index % 11 == 4) {
+            fixtures.push_back(to_look_up({name, ::testing::TempDir(), std::nullopt}, false));
+        } else {
+            const Fixture found = file(name, std::string(index % 5, '\n') + "x; /* y */\n");
+            fixtures.push_back(index % 2 == 0 ? to_look_up(found, true) : found);
+        }
+    }
+    for (const unsigned threads : {2u, 8u}) {
+        expect_in_order(fixtures, threads);
+    }
+}
+
+// A file large enough to be counted in stretches, among small ones before and after it: every
+// row waits for the large file's, and its count is the count of the file read whole.
+TEST_F(CountAheadOrder, LargeFileInStretchesAmongSmallOnes) {
+    std::string large;
+    const std::string unit = "int a; /* b\r\n\r\n c */ d;\n" + std::string(400, '*') + "/\n";
+    while (large.size() < stretched_file_size + 3 * stretch_length / 2) {
+        large += unit;
+    }
+    std::vector<Fixture> fixtures = {file("before.c", "x;\n/* y */\n")};
+    fixtures.push_back(file("large.c", large));
+    for (int index = 0; index < 100; ++index) {
+        fixtures.push_back(file("after_" + std::to_string(index) + ".c", "/*\n*/ x;\n"));
+    }
+    fixtures.push_back(file("large_again.c", "/*\n" + large));
+    for (const unsigned threads : {2u, 4u, 16u}) {
+        expect_in_order(fixtures, threads);
+    }
+}
+
+// More large files in flight than there are threads: those past one for each thread are counted
+// whole by the thread that opened them, with the same counts.
+TEST_F(CountAheadOrder, MoreLargeFilesThanThreads) {
+    std::string large;
+    const std::string unit = "/* a\n b */ c;\n\n" + std::string(300, 'x') + "\r\n";
+    while (large.size() < stretched_file_size + stretch_length / 2) {
+        large += unit;
+    }
+    const Fixture large_file = file("many_large.c", large);
+    const Fixture opened_comment = file("many_large_open.c", "/*\n" + large);
+    std::vector<Fixture> fixtures;
+    for (int index = 0; index < 12; ++index) {
+        fixtures.push_back(index % 3 == 1 ? opened_comment : large_file);
+        if (index % 4 == 0) {
+            fixtures.push_back(file("between_" + std::to_string(index) + ".c", "x;\n"));
+        }
+    }
+    expect_in_order(fixtures, 2);
+}
+
+// When the system starts no thread at all, the calling thread counts everything, in order.
+TEST_F(CountAheadOrder, NoWorkerCanStart) {
+    std::string large;
+    while (large.size() < stretched_file_size + stretch_length) {
+        large += "x; /* y */\n";
+    }
+    std::vector<Fixture> fixtures = {file("unstarted_large.c", large)};
+    for (int index = 0; index < 40; ++index) {
+        fixtures.push_back(file("unstarted_" + std::to_string(index) + ".c", "/*\n*/\n"));
+    }
+    fixtures.push_back(missing("unstarted_missing.c"));
+    refuse_worker_starts_for_testing(true);
+    expect_in_order(fixtures, 8);
+    refuse_worker_starts_for_testing(false);
+}
+
+// Stopping with files queued, some being counted and a large one cut into stretches: it returns,
+// with every worker ended, whatever stood where.
+TEST_F(CountAheadOrder, StopsWithWorkInFlight) {
+    std::string large(stretched_file_size + 5 * stretch_length, 'x');
+    for (std::size_t at = 100; at < large.size(); at += 1000) {
+        large[at] = '\n';
+    }
+    const Fixture large_file = file("stopped_large.c", large);
+    const Fixture small_file = file("stopped_small.c", "x;\n");
+    for (const unsigned threads : {2u, 8u}) {
+        CountAhead ahead;
+        start_counting_ahead(ahead, threads, c_style);
+        queue_file(ahead, small_file.name, small_file.path, small_file.path);
+        queue_file(ahead, large_file.name, large_file.path, large_file.path);
+        while (has_room(ahead)) {
+            queue_file(ahead, small_file.name, small_file.path, small_file.path);
+        }
+        ASSERT_GE(oldest_ready(ahead, true), 1u);
+        EXPECT_EQ(ready_entry(ahead, 0).counts, small_file.counts);
+        stop_counting_ahead(ahead);
+        EXPECT_TRUE(ahead.workers.empty());
+    }
+    // Left to the destructor.
+    CountAhead ahead;
+    start_counting_ahead(ahead, 4, c_style);
+    while (has_room(ahead)) {
+        queue_file(ahead, large_file.name, large_file.path, large_file.path);
+    }
+    oldest_ready(ahead, false);
+}
+
+}  // namespace
