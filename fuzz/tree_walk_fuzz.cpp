@@ -258,6 +258,13 @@ std::optional<FoundFile> find_next() {
     return give_next();
 }
 
+// Every name of this tree is searched for; none is left to be looked up later.
+std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
+    search_names.clear();
+    search_next = 0;
+    return std::nullopt;
+}
+
 bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
     const std::optional<int> directory = resolve(pattern.directory);
     if (pattern.names_a_drive || pattern.last_part.empty() || !directory) {
