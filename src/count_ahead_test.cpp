@@ -64,7 +64,7 @@ struct Fixture {
     bool no_match = false;
     // When not empty, the file is queued to be looked up by the thread that counts it, as this
     // pattern named it; a name that proves no ordinary file is then this pattern matching nothing.
-    std::string pattern;
+    std::string pattern = {};
 };
 
 class CountAheadOrder : public ::testing::Test {
