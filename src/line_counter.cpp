@@ -266,21 +266,12 @@ FileCounts count_open_file(FileHandle& file, const Delimiters& delimiters, ReadB
 
 namespace {
 
-constexpr std::uint64_t page_size = 4096;
-
 // While the two counts of a stretch still differ, they are fed this much at a time, so that the
 // one begun inside a comment is dropped soon after they agree.
 constexpr std::size_t agreement_check_length = 1 << 14;
 
 bool comment_can_open(const Delimiters& delimiters) {
     return !delimiters.start.empty() && !delimiters.end.empty();
-}
-
-void add_counts(FileCounts& sum, const FileCounts& counts) {
-    sum.code += counts.code;
-    sum.comment += counts.comment;
-    sum.blank += counts.blank;
-    sum.commented += counts.commented;
 }
 
 }  // namespace
@@ -349,7 +340,6 @@ FileCounts join_stretches(const StretchCount* stretches, std::size_t count) {
             break;
         }
     }
-    set_total(joined);
     return joined;
 }
 

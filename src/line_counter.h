@@ -53,9 +53,12 @@ FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimi
 FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,
                                 bool& in_comment);
 
-// The block that a file is read into, one for each thread that counts. Aligned to a page: the
-// system copies into a buffer that begins just past a page boundary several times slower.
-struct alignas(4096) ReadBlock {
+// The system copies file data into a buffer that begins just past a page boundary, or from an
+// offset within a page into one that begins on it, several times slower.
+inline constexpr std::size_t page_size = 4096;
+
+// The block that a file is read into, one for each thread that counts, aligned to a page.
+struct alignas(page_size) ReadBlock {
     unsigned char bytes[1 << 18];
 };
 

@@ -18,6 +18,15 @@ struct FileCounts {
     bool operator==(const FileCounts&) const = default;
 };
 
+// Adds every count of `counts` to `sum`.
+inline void add_counts(FileCounts& sum, const FileCounts& counts) {
+    sum.code += counts.code;
+    sum.comment += counts.comment;
+    sum.blank += counts.blank;
+    sum.commented += counts.commented;
+    sum.total += counts.total;
+}
+
 // The comment syntax, fixed for the whole run. Either string may be empty: an empty start makes
 // every non-blank line code, an empty end makes every comment end with its line.
 struct Delimiters {

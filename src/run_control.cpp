@@ -255,14 +255,6 @@ void print_row(std::string_view label, const FileCounts& counts) {
     put_bytes(row, format_row(label, counts, row));
 }
 
-void add_into(FileCounts& totals, const FileCounts& counts) {
-    totals.code += counts.code;
-    totals.comment += counts.comment;
-    totals.blank += counts.blank;
-    totals.commented += counts.commented;
-    totals.total += counts.total;
-}
-
 struct Run {
     Delimiters delimiters;
     FileCounts totals;
@@ -285,7 +277,7 @@ struct Run {
 void report_file(Run& run, const Match& match, const std::optional<FileCounts>& counts) {
     if (counts) {
         ++run.files_counted;
-        add_into(run.totals, *counts);
+        add_counts(run.totals, *counts);
     }
     run.record.clear();
     switch (run.format) {
