@@ -32,9 +32,15 @@ struct Taken {
     std::size_t file_count = 0;
     Slot* stretched = nullptr;
     std::size_t stretch = 0;
+
+    bool empty() const { return file_count == 0 && stretched == nullptr; }
 };
 
 Slot& slot_of(CountAhead& ahead, std::uint64_t entry) {
+    return ahead.slots[entry % ahead.slots.size()];
+}
+
+const Slot& slot_of(const CountAhead& ahead, std::uint64_t entry) {
     return ahead.slots[entry % ahead.slots.size()];
 }
 
@@ -148,7 +154,6 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
     bool stretched[most_files_taken] = {};
     for (std::size_t index = 0; index < taken.file_count; ++index) {
         Slot& slot = *taken.files[index];
-        slot.entry.counts.reset();
         // Once the report has failed, nothing more is opened; the entries left are dropped.
         if (ahead.stopping) {
             break;
@@ -191,7 +196,7 @@ void work(CountAhead& ahead, ReadBlock& block) {
     std::unique_lock<std::mutex> held(ahead.lock);
     while (!ahead.stopping) {
         const Taken taken = take_work(ahead, most_files_taken);
-        if (taken.file_count == 0 && taken.stretched == nullptr) {
+        if (taken.empty()) {
             // Whoever wakes this worker takes it off the idle ones and leaves a token for it.
             ++ahead.idle_workers;
             ahead.work_signal.wait(held,
@@ -344,15 +349,14 @@ std::size_t oldest_ready(CountAhead& ahead, bool wait) {
     }
     if (wait && ahead.oldest < ahead.queued) {
         Slot& oldest = slot_of(ahead, ahead.oldest);
-        if (oldest.state != EntryState::ready) {
-            // Nothing more comes until the oldest is ready: every piece of work untaken is worth
-            // a thread now, and the few files left at the end of a run are shared out too.
-            wake_workers(ahead, 1);
-        }
         while (oldest.state != EntryState::ready) {
             // Rather than sleep, count what no worker has taken yet, the oldest first.
             const Taken taken = take_work(ahead, 1);
-            if (taken.file_count > 0 || taken.stretched != nullptr) {
+            // Nothing more comes until the oldest is ready: every piece of work that this thread
+            // leaves is worth a thread now, and the few files left at the end of a run are
+            // shared out too.
+            wake_workers(ahead, 1);
+            if (!taken.empty()) {
                 do_work(ahead, taken, *ahead.giver_block, held);
             } else {
                 ahead.oldest_ready_signal.wait(held, [&ahead, &oldest] {
@@ -370,7 +374,7 @@ std::size_t oldest_ready(CountAhead& ahead, bool wait) {
 }
 
 const QueuedEntry& ready_entry(const CountAhead& ahead, std::size_t place) {
-    return ahead.slots[(ahead.oldest + place) % ahead.slots.size()].entry;
+    return slot_of(ahead, ahead.oldest + place).entry;
 }
 
 void drop_oldest(CountAhead& ahead, std::size_t count) {
