@@ -541,8 +541,9 @@ Percentages percentages_of(const FileCounts& counts) {
 namespace {
 
 // `text` right-aligned in `width` columns, at `out`; gives the end of what was written.
-char* put_right_aligned(char* out, std::string_view text, std::size_t width) {
-    for (std::size_t pad = text.size(); pad < width; ++pad) {
+// `text` takes `columns` columns on screen.
+char* put_right_aligned(char* out, std::string_view text, std::size_t columns, std::size_t width) {
+    for (std::size_t pad = columns; pad < width; ++pad) {
         *out++ = ' ';
     }
     std::memcpy(out, text.data(), text.size());
@@ -581,7 +582,8 @@ char* put_number(char* out, std::uint64_t value, std::size_t width) {
         digits[--start] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    return put_right_aligned(out, std::string_view(digits + start, sizeof digits - start), width);
+    const std::string_view text(digits + start, sizeof digits - start);
+    return put_right_aligned(out, text, text.size(), width);
 }
 
 }  // namespace
@@ -602,12 +604,7 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
     label = label.substr(0, label.find('\0'));
     const std::size_t columns = by_character ? characters_in(label) : label.size();
     const Percentages shares = percentages_of(counts);
-    char* out = row;
-    for (std::size_t pad = columns; pad < label_width; ++pad) {
-        *out++ = ' ';
-    }
-    std::memcpy(out, label.data(), label.size());
-    out += label.size();
+    char* out = put_right_aligned(row, label, columns, label_width);
     const std::pair<std::uint64_t, int> fields[] = {{counts.code, shares.code},
                                                     {counts.comment, shares.comment},
                                                     {counts.blank, shares.blank},
