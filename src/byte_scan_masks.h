@@ -31,26 +31,26 @@
 
 namespace {
 
-// ---- Scanning a stretch of text for the bytes that matter ----
+// ---- Scanning a window of text for the bytes that matter ----
 
-// A stretch is scanned in chunks of 64 bytes; bit i of element c of a mask stands for byte
+// A window is scanned in chunks of 64 bytes; bit i of element c of a mask stands for byte
 // 64 c + i, the byte i of chunk c.
 constexpr std::size_t chunk_length = 64;
-constexpr std::size_t stretch_chunks = 128;
-constexpr std::size_t stretch_length = stretch_chunks * chunk_length;
-static_assert(stretch_length > max_piece_length, "a stretch must hold at least one whole piece");
+constexpr std::size_t window_chunks = 128;
+constexpr std::size_t window_length = window_chunks * chunk_length;
+static_assert(window_length > max_piece_length, "a window must hold at least one whole piece");
 
-// Where the bytes that the counting rules look at stand in one stretch of text.
-struct StretchMasks {
-    std::uint64_t line_feed[stretch_chunks];
-    std::uint64_t significant[stretch_chunks];
+// Where the bytes that the counting rules look at stand in one window of text.
+struct WindowMasks {
+    std::uint64_t line_feed[window_chunks];
+    std::uint64_t significant[window_chunks];
     // Where a delimiter may begin: its prefix stands there.
-    std::uint64_t start_candidate[stretch_chunks];
-    std::uint64_t end_candidate[stretch_chunks];
-    std::uint64_t nul[stretch_chunks];
+    std::uint64_t start_candidate[window_chunks];
+    std::uint64_t end_candidate[window_chunks];
+    std::uint64_t nul[window_chunks];
     // Carriage returns just before a line feed, the only ones the masks reach past.
-    std::uint64_t carriage_return[stretch_chunks];
-    // The number of bytes the masks stand for: up to the end of the text, the stretch's length,
+    std::uint64_t carriage_return[window_chunks];
+    // The number of bytes the masks stand for: up to the end of the text, the window's length,
     // or the first Ctrl-Z or carriage return not followed by a line feed, whichever comes first.
     std::size_t length = 0;
     bool has_nul = false;
@@ -92,7 +92,7 @@ struct ChunkBits {
     std::uint64_t end_candidate = 0;
     std::uint64_t nul = 0;
     std::uint64_t carriage_return = 0;
-    // Ctrl-Z and the carriage returns not followed by a line feed, which the stretch must end
+    // Ctrl-Z and the carriage returns not followed by a line feed, which the window must end
     // before. A carriage return just before a line feed changes nothing but the length of its
     // piece, so the text is counted in place across it.
     std::uint64_t cr_or_eot = 0;
@@ -103,9 +103,9 @@ struct ChunkBits {
 constexpr std::size_t chunk_reach = chunk_length + 1;
 
 // Puts the bits of chunk `chunk` into the masks; `valid` of its bytes (1 to 64) belong to the
-// text. A carriage return or a Ctrl-Z ends the stretch just before it. False when the stretch ends
+// text. A carriage return or a Ctrl-Z ends the window just before it. False when the window ends
 // in this chunk.
-inline bool store_chunk(StretchMasks& masks, std::size_t chunk, const ChunkBits& bits,
+inline bool store_chunk(WindowMasks& masks, std::size_t chunk, const ChunkBits& bits,
                         std::size_t valid) {
     std::uint64_t keep =
         valid == chunk_length ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
@@ -213,12 +213,12 @@ struct ChunkScanner {
     }
 };
 
-// The masks of the stretch at the start of `text`, `size` bytes long, chunk by chunk. Chunks that
+// The masks of the window at the start of `text`, `size` bytes long, chunk by chunk. Chunks that
 // the text does not reach past are scanned from a copy, so that no byte beyond the text is read.
 template <typename Ops>
 void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner<Ops>& scanner,
-                 StretchMasks& masks) {
-    const std::size_t limit = std::min(size, stretch_length);
+                 WindowMasks& masks) {
+    const std::size_t limit = std::min(size, window_length);
     masks.length = 0;
     masks.has_nul = false;
     masks.has_carriage_return = false;
@@ -284,7 +284,7 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
 
 // The counting rules of `classify_line`, worked out from the masks for text[from, to), the text of
 // one piece. A position equal to `to` means none.
-inline void classify_from_masks(const unsigned char* text, const StretchMasks& masks,
+inline void classify_from_masks(const unsigned char* text, const WindowMasks& masks,
                                 std::size_t from, std::size_t to, const Delimiters& delimiters,
                                 bool& in_comment, FileCounts& counts) {
     const std::size_t first = first_bit(masks.significant, from, to);
@@ -324,7 +324,7 @@ inline void classify_from_masks(const unsigned char* text, const StretchMasks& m
 
 // Where the text of the line whose line feed stands at `feed` ends: before a carriage return just
 // before the line feed, and before the first NUL.
-inline std::size_t text_end_of_line(const unsigned char* text, const StretchMasks& masks,
+inline std::size_t text_end_of_line(const unsigned char* text, const WindowMasks& masks,
                                     std::size_t line_start, std::size_t feed) {
     std::size_t text_end = feed;
     if (masks.has_carriage_return && feed > line_start && text[feed - 1] == carriage_return) {
@@ -336,9 +336,9 @@ inline std::size_t text_end_of_line(const unsigned char* text, const StretchMask
     return text_end;
 }
 
-// Counts the piece that begins at `from` and ends within the stretch; the end of its text is found
+// Counts the piece that begins at `from` and ends within the window; the end of its text is found
 // from the masks. Gives where the next piece begins, or `from` when the piece is not whole within
-// the stretch. A carriage return among its first 318 bytes, other than just before a line feed
+// the window. A carriage return among its first 318 bytes, other than just before a line feed
 // within them, moves where the piece is cut, so such a piece is left to the copy without
 // carriage returns: `stopped_before_cr` says so.
 struct PieceEnd {
@@ -348,7 +348,7 @@ struct PieceEnd {
     bool stopped_before_cr;
 };
 
-inline PieceEnd count_one_piece(const unsigned char* text, const StretchMasks& masks,
+inline PieceEnd count_one_piece(const unsigned char* text, const WindowMasks& masks,
                                 std::size_t from, const Delimiters& delimiters, bool& in_comment,
                                 FileCounts& counts) {
     const std::size_t window_end = std::min(from + max_piece_length, masks.length);
@@ -386,22 +386,22 @@ inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t m
     return with_carry & feeds;
 }
 
-// Where counting a stretch stopped: at the first piece that is not whole within it, or before a
+// Where counting a window stopped: at the first piece that is not whole within it, or before a
 // piece that only a copy without carriage returns can cut.
-struct StretchEnd {
+struct WindowEnd {
     std::size_t used;
     bool stopped_before_cr;
 };
 
-// Counts the whole pieces of a stretch whose first byte begins a piece.
+// Counts the whole pieces of a window whose first byte begins a piece.
 //
 // Most lines need no search: a line with no byte that may begin the delimiter that matters (the
 // start outside a comment, the end inside one) and no NUL is blank, or else code outside a comment
 // and comment inside one, and it leaves `in_comment` as it is. Such lines are counted a chunk at a
 // time from the masks; only the others are looked at one by one.
 template <typename Ops>
-StretchEnd count_stretch(const unsigned char* text, const StretchMasks& masks,
-                         const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
+WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
+                       const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
     const bool counts_comments = !delimiters.start.empty();
     const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
     std::size_t line_start = 0;
@@ -472,7 +472,7 @@ StretchEnd count_stretch(const unsigned char* text, const StretchMasks& masks,
     return {line_start, false};
 }
 
-// Counts the whole pieces of `text` in place, stretch by stretch, as an `InPlaceCounter` does.
+// Counts the whole pieces of `text` in place, window by window, as an `InPlaceCounter` does.
 template <typename Ops>
 InPlaceCount count_in_place(const unsigned char* text, std::size_t size,
                             const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
@@ -481,14 +481,14 @@ InPlaceCount count_in_place(const unsigned char* text, std::size_t size,
     // Copies that the compiler can keep in registers.
     FileCounts counted = counts;
     bool in_comment_here = in_comment;
-    StretchMasks masks;
+    WindowMasks masks;
     std::size_t used = 0;
     bool stopped = false;
     while (used < size) {
         const std::size_t left = size - used;
         build_masks(text + used, left, scanner, masks);
-        const StretchEnd end =
-            count_stretch<Ops>(text + used, masks, delimiters, in_comment_here, counted);
+        const WindowEnd end =
+            count_window<Ops>(text + used, masks, delimiters, in_comment_here, counted);
         used += end.used;
         if (masks.stopped_at_cr_or_eot || end.stopped_before_cr) {
             stopped = true;

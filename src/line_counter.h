@@ -32,7 +32,7 @@ struct CountState {
 };
 
 // Feeds the next block of a file's raw bytes: carriage returns are dropped, the first Ctrl-Z ends
-// the text, and every finished piece is classified. On x86-64 each stretch of a block is scanned
+// the text, and every finished piece is classified. On x86-64 each window of a block is scanned
 // once, many bytes at a time, for line feeds, significant characters and the first bytes of the
 // delimiters, and most lines are counted from the bits that this gives, without a search. Bytes
 // are copied only around a carriage return that does not stand just before a line feed, on a
