@@ -92,8 +92,8 @@ std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsign
 
 void close_file(const FileHandle& file);
 
-// The number of processors this program may run on (at least 1): its affinity mask where the
-// system has one.
+// The number of processors this program may run on (at least 1): on Linux those of its affinity
+// mask (elsewhere on POSIX those online), on Windows the active processors.
 unsigned processors_available();
 
 // The most files this program may have open at once, standard streams and directories included:

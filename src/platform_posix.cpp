@@ -38,7 +38,7 @@ std::string directory_prefix;
 std::string found_path;
 // The name given by a search without wildcards.
 std::string exact_name;
-// Paths that the search and its checks hand to the system, with a terminating NUL.
+// The path that the directory check hands to the system, with a terminating NUL.
 std::string path_buffer;
 
 // The subdirectories of the one directory read last, hidden ones included: the listings of that
@@ -200,11 +200,9 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
         return std::nullopt;
     }
     const std::string_view last_part = pattern.last_part;
-    if (last_part.empty()) {
-        return std::nullopt;
-    }
     if (!has_wildcards(last_part)) {
-        // A plain name is looked up directly, however large its directory.
+        // A plain name is looked up directly, however large its directory; an empty one names
+        // nothing.
         const std::optional<FoundFile> found = plain_name(pattern);
         return found && is_regular_file(found_path.c_str()) ? found : std::nullopt;
     }

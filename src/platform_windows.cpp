@@ -89,8 +89,24 @@ void end_search() {
     }
 }
 
+bool has_ordinary_attributes(DWORD attributes) {
+    return (attributes & never_matching_attributes) == 0;
+}
+
 bool is_ordinary_file(const WIN32_FIND_DATAW& entry) {
-    return (entry.dwFileAttributes & never_matching_attributes) == 0;
+    return has_ordinary_attributes(entry.dwFileAttributes);
+}
+
+// `path` in UTF-16 with a NUL after it, in a buffer of the calling thread's own, since files are
+// looked up and opened on several threads at once; none when it holds a NUL of its own.
+const wchar_t* wide_path_of(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) {
+        return nullptr;
+    }
+    thread_local std::wstring wide_path;
+    wide_path.clear();
+    append_utf16(path, wide_path);
+    return wide_path.c_str();
 }
 
 // The entry just read if it is an ordinary file, else the next one that is, or none. The file is
@@ -154,14 +170,12 @@ std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
 }
 
 bool is_ordinary_file(std::string_view system_path) {
-    if (system_path.find('\0') != std::string_view::npos) {
+    const wchar_t* wide_path = wide_path_of(system_path);
+    if (wide_path == nullptr) {
         return false;
     }
-    thread_local std::wstring wide_path;
-    wide_path.clear();
-    append_utf16(system_path, wide_path);
-    const DWORD attributes = ::GetFileAttributesW(wide_path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & never_matching_attributes) == 0;
+    const DWORD attributes = ::GetFileAttributesW(wide_path);
+    return attributes != INVALID_FILE_ATTRIBUTES && has_ordinary_attributes(attributes);
 }
 
 namespace {
@@ -225,14 +239,11 @@ int compare_directory_names(std::string_view left, std::string_view right) {
 }
 
 std::optional<FileHandle> open_file(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) {
+    const wchar_t* wide_path = wide_path_of(path);
+    if (wide_path == nullptr) {
         return std::nullopt;
     }
-    // Each thread that opens files converts their paths in a buffer of its own.
-    thread_local std::wstring wide_path;
-    wide_path.clear();
-    append_utf16(path, wide_path);
-    const HANDLE file = ::CreateFileW(wide_path.c_str(), GENERIC_READ,
+    const HANDLE file = ::CreateFileW(wide_path, GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -451,13 +462,11 @@ bool write_standard_error(std::string_view bytes) {
 }
 
 bool standard_output_is_terminal() {
-    DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    return is_console(::GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 bool standard_error_is_terminal() {
-    DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    return is_console(::GetStdHandle(STD_ERROR_HANDLE));
 }
 
 bool is_directory(std::string_view path) {
