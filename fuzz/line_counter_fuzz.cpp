@@ -40,18 +40,27 @@ std::uint64_t pieces_in(std::string_view bytes) {
     return pieces + (open_length > 0 ? 1 : 0);
 }
 
+// Hands `text` to `feed` in blocks of `block_size`, each in storage of its own size, so that a read
+// past a block's end is caught.
+template <typename Feed>
+void in_blocks(std::string_view text, std::size_t block_size, Feed feed) {
+    for (std::size_t offset = 0; offset < text.size(); offset += block_size) {
+        const std::size_t length = std::min(block_size, text.size() - offset);
+        const auto block = std::make_unique<unsigned char[]>(length);
+        std::copy_n(text.data() + offset, length, block.get());
+        feed(block.get(), length);
+    }
+}
+
 // One stretch counted in blocks of `block_size`, each in storage of its own size; checked against
 // the piece-by-piece count of its bytes alone from each state it may begin in.
 StretchCount counted_stretch(std::string_view stretch, std::size_t block_size,
                              const Delimiters& delimiters) {
     auto counter = std::make_unique<StretchCounter>();
     start_stretch_count(*counter, delimiters);
-    for (std::size_t offset = 0; offset < stretch.size(); offset += block_size) {
-        const std::size_t length = std::min(block_size, stretch.size() - offset);
-        const auto block = std::make_unique<unsigned char[]>(length);
-        std::copy_n(stretch.data() + offset, length, block.get());
-        count_stretch_block(*counter, block.get(), length, delimiters);
-    }
+    in_blocks(stretch, block_size, [&](const unsigned char* block, std::size_t length) {
+        count_stretch_block(*counter, block, length, delimiters);
+    });
     const StretchCount counted = finish_stretch_count(*counter, delimiters);
     const bool comment_can_open = !delimiters.start.empty() && !delimiters.end.empty();
     for (const bool begins_inside : {false, true}) {
@@ -86,14 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(by_pieces.comment == 0 && by_pieces.commented == 0);
     }
 
-    // Each block in storage of its own size, so that a read past its end is caught.
     auto state = std::make_unique<CountState>();
-    for (std::size_t offset = 0; offset < text.size(); offset += block_size) {
-        const std::size_t length = std::min(block_size, text.size() - offset);
-        const auto block = std::make_unique<unsigned char[]>(length);
-        std::copy_n(input.data + offset, length, block.get());
-        count_block(*state, block.get(), length, delimiters);
-    }
+    in_blocks(text, block_size, [&](const unsigned char* block, std::size_t length) {
+        count_block(*state, block, length, delimiters);
+    });
     const FileCounts by_blocks = finish_count(*state, delimiters);
     FUZZ_CHECK(by_blocks == by_pieces);
 

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,10 +76,7 @@ class CountAheadOrder : public ::testing::Test {
 
     Fixture file(const std::string& name, const std::string& bytes) {
         const std::string path = ::testing::TempDir() + "quesk_count_ahead_" + name;
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
+        write_scratch_file(path, bytes);
         written_.push_back(path);
         return {name, path, count_file(path, c_style, *block_)};
     }

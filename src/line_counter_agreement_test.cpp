@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -361,15 +360,16 @@ void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
             count_stretch_in_blocks(text.substr(0, cut), block_size(), delimiters),
             count_stretch_in_blocks(text.substr(cut), block_size(), delimiters)};
         const FileCounts joined = join_stretches(parts, 2);
-        if (!stretch_matches_pieces(text.substr(0, cut), parts[0], delimiters) ||
-            !stretch_matches_pieces(text.substr(cut), parts[1], delimiters) || joined != expected) {
-            ADD_FAILURE()
-                << label << ": delimiters " << shown(delimiters.start) << " "
-                << shown(delimiters.end) << ", cut at " << cut << ": "
-                << stretch_matches_pieces(text.substr(0, cut), parts[0], delimiters).message()
-                << stretch_matches_pieces(text.substr(cut), parts[1], delimiters).message()
-                << "\n  joined   " << ::testing::PrintToString(joined) << "\n  expected "
-                << ::testing::PrintToString(expected) << "\n  text " << shown(text);
+        const ::testing::AssertionResult first =
+            stretch_matches_pieces(text.substr(0, cut), parts[0], delimiters);
+        const ::testing::AssertionResult second =
+            stretch_matches_pieces(text.substr(cut), parts[1], delimiters);
+        if (!first || !second || joined != expected) {
+            ADD_FAILURE() << label << ": delimiters " << shown(delimiters.start) << " "
+                          << shown(delimiters.end) << ", cut at " << cut << ": " << first.message()
+                          << second.message() << "\n  joined   " << ::testing::PrintToString(joined)
+                          << "\n  expected " << ::testing::PrintToString(expected) << "\n  text "
+                          << shown(text);
             return;
         }
     }
@@ -426,10 +426,7 @@ class FileStretches : public ::testing::Test {
 
     FileCounts count_in_stretches(std::string_view text, std::uint64_t length,
                                   const Delimiters& delimiters) {
-        {
-            std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        }
+        write_scratch_file(path_, text);
         const std::optional<FileHandle> file = open_file(path_);
         EXPECT_TRUE(file.has_value());
         if (!file) {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -441,9 +440,7 @@ class CountFile : public ::testing::Test {
   protected:
     std::string write_file(const std::string& name, const std::string& bytes) {
         const std::string path = ::testing::TempDir() + "quesk_count_file_" + name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
+        write_scratch_file(path, bytes);
         written_.push_back(path);
         return path;
     }

@@ -1,10 +1,18 @@
 // What the unit tests share and the program does not need.
 #pragma once
 
+#include <fstream>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "records.h"
+
+// Writes `bytes`, exactly, to a new file at `path` (a file there is replaced).
+inline void write_scratch_file(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 // Writes `bytes` between double quotes, each on one line and readable: a backslash and a double
 // quote get a backslash before them, and a byte outside the printable ASCII range is written as
