@@ -214,22 +214,21 @@ def main():
     cores = sorted(os.sched_getaffinity(0))
     default_threads = min(len(cores), DEFAULT_THREAD_LIMIT)
 
-    def by_threads(case, directory, quesk_command, reference, reference_command, bound,
-                   prefix=(), default=default_threads):
+    def by_threads(case, directory, quesk_command, reference, reference_command, bound):
         """Times QUESK at every thread count and the reference, all in the same rounds; the bound
         is the one for the program's own choice of threads. Gives QUESK's times by thread
         count."""
-        commands = [[*prefix, *with_threads(threads, quesk_command)] for threads in THREAD_COUNTS]
+        commands = [with_threads(threads, quesk_command) for threads in THREAD_COUNTS]
         *quesk_times, reference_time = measure.medians(
-            directory, *commands, [*prefix, "env", *reference_command])
+            directory, *commands, ["env", *reference_command])
         for threads, quesk_time in zip(THREAD_COUNTS, quesk_times):
-            table.add_timed(f"{case}, {threads_label(threads, default)}", quesk_time, reference,
-                            reference_time, bound if threads is None else None)
+            table.add_timed(f"{case}, {threads_label(threads, default_threads)}", quesk_time,
+                            reference, reference_time, bound if threads is None else None)
         return dict(zip(THREAD_COUNTS, quesk_times))
 
     print(f"Timing the large file ({big_size}) at every thread count ...")
-    by_threads(f"{big_size} file, '/*' '*/'", corpus, [quesk, *comments, str(big)],
-                           "wc -l", ["wc", "-l", str(big)], Bound("<= 0.35", 0.35))
+    by_threads(f"{big_size} file, '/*' '*/'", corpus, [quesk, *comments, str(big)], "wc -l",
+               ["wc", "-l", str(big)], Bound("<= 0.35", 0.35))
     for start, end in (("//", "()"), ("()", "()")):
         quesk_time, wc_time = measure.medians(
             corpus, with_threads(None, [quesk, start, end, str(big)]),
@@ -252,9 +251,8 @@ def main():
                               [*all_names, str(headers_list), "wc", "-l"], Bound("<= 0.25", 0.25))
 
     print(f"Timing the {many_files} small files by '*.c' at every thread count ...")
-    by_threads(f"{many_files} files by '*.c'", many, [quesk, *comments, "*.c"],
-                            "wc -l by name", [*all_names, str(many_names_list), "wc", "-l"],
-                            Bound("<= 0.15", 0.15))
+    by_threads(f"{many_files} files by '*.c'", many, [quesk, *comments, "*.c"], "wc -l by name",
+               [*all_names, str(many_names_list), "wc", "-l"], Bound("<= 0.15", 0.15))
 
     if len(cores) >= 2 and shutil.which("taskset"):
         two = cores[:2]

@@ -8,6 +8,7 @@
 #
 # Environment:
 #   QUESK_E2E_ONLY      run only the cases whose name matches one of these blank-separated globs
+#   QUESK_E2E_SKIP      pass over the cases whose name matches one of these blank-separated globs
 #   QUESK_E2E_PLATFORM  posix (default) or windows; cases marked for another platform are skipped
 #   QUESK_E2E_TIMEOUT   seconds one run of the program may take (default 10)
 #   QUESK_THREADS ...   the program's own variables pass through to it (QUESK_FORMAT excepted),
@@ -70,6 +71,7 @@ input_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
 unset QUESK_FORMAT
 platform=${QUESK_E2E_PLATFORM:-posix}
 only=${QUESK_E2E_ONLY:-}
+skip=${QUESK_E2E_SKIP:-}
 default_time_limit=${QUESK_E2E_TIMEOUT:-10}
 
 # Each case runs in a directory of its own, so paths in the command are made absolute.
@@ -121,14 +123,22 @@ to_crlf() {
     fi
 }
 
-selected() {
-    local name=$1 pattern
-    [[ -z $only ]] && return 0
-    for pattern in $only; do
+# True when `name` matches one of the blank-separated globs of `patterns`.
+matches_any() {
+    local name=$1 patterns=$2 pattern
+    for pattern in $patterns; do
         # shellcheck disable=SC2053
         [[ $name == $pattern ]] && return 0
     done
     return 1
+}
+
+selected() {
+    local name=$1
+    if [[ -n $skip ]] && matches_any "$name" "$skip"; then
+        return 1
+    fi
+    [[ -z $only ]] || matches_any "$name" "$only"
 }
 
 show_file() {

@@ -86,26 +86,29 @@ if ! in_wine timeout 300 wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1; t
     exit 1
 fi
 
-# With one thread and with eight: the same expected bytes for both.
+# With one thread and with eight: the same expected bytes for both. The cases of threads set
+# their own number, and run once.
 for threads in 1 8; do
     echo "Running the end-to-end cases under Wine, QUESK_THREADS=$threads"
-    in_wine QUESK_E2E_PLATFORM=windows QUESK_THREADS=$threads bash "$suite/run.sh" wine "$program" \
-        </dev/null
+    skip=
+    ((threads == 1)) || skip='threads_*'
+    in_wine QUESK_E2E_PLATFORM=windows QUESK_E2E_SKIP="$skip" QUESK_THREADS=$threads \
+        bash "$suite/run.sh" wine "$program" </dev/null
 done
 
 # Wine gives a program the ANSI code page of the Unix locale's language: 1252 for the default
 # one, 1251 for Russian, 932 for Japanese, with the console's code pages 437, 866 and 932. The
-# locales are UTF-8, so that Unix file names stay UTF-8; those the machine lacks are built into
-# the scratch directory from Debian's locale sources (the package locales).
+# locales are UTF-8, so that Unix file names stay UTF-8; they are built into the scratch
+# directory from Debian's locale sources (the package locales).
 locales=$scratch/locales
 mkdir "$locales"
+# They are built whether or not the machine has them: with LOCPATH set, the C library looks
+# nowhere else, not even in the locale archive where Debian keeps its generated locales.
 for locale in ru_RU ja_JP; do
-    if ! locale -a 2>/dev/null | grep -qix "$locale.utf-\?8"; then
-        if ! localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" 2>"$scratch/localedef.log"; then
-            cat "$scratch/localedef.log" >&2
-            echo "Building the locale $locale.UTF-8 failed (is the package locales installed?)" >&2
-            exit 1
-        fi
+    if ! localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" 2>"$scratch/localedef.log"; then
+        cat "$scratch/localedef.log" >&2
+        echo "Building the locale $locale.UTF-8 failed (is the package locales installed?)" >&2
+        exit 1
     fi
 done
 chmod -R a+rX "$locales"
