@@ -18,6 +18,8 @@
 // put in line, they keep the loops as fast as one function written out by hand.
 #pragma once
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -44,7 +46,9 @@ static_assert(window_length > max_piece_length, "a window must hold at least one
 struct WindowMasks {
     std::uint64_t line_feed[window_chunks];
     std::uint64_t significant[window_chunks];
-    // Where a delimiter may begin: its prefix stands there.
+    // Where a delimiter may begin: its prefix stands there. A NUL is marked in both as well, so
+    // that one mask tells which lines need a search; the text of a piece ends at its first NUL,
+    // so no search for a delimiter reaches that mark.
     std::uint64_t start_candidate[window_chunks];
     std::uint64_t end_candidate[window_chunks];
     std::uint64_t nul[window_chunks];
@@ -189,13 +193,13 @@ struct ChunkScanner {
             bits.end_candidate |= Ops::lanes(end.found(here, next)) << part;
             nul_or_eot |= Ops::lanes(nul_or_eot_lanes) << part;
         }
-        if (bits.carriage_return != 0) {
-            const std::uint64_t feed_follows =
-                (bits.line_feed >> 1) |
-                (std::uint64_t{data[chunk_length] == line_feed} << (chunk_length - 1));
-            bits.cr_or_eot = bits.carriage_return & ~feed_follows;
-            bits.carriage_return &= feed_follows;
-        }
+        // Worked out for every chunk, with no branch: in CR LF text most chunks hold a carriage
+        // return and some do not, with no pattern a branch could learn.
+        const std::uint64_t feed_follows =
+            (bits.line_feed >> 1) |
+            (std::uint64_t{data[chunk_length] == line_feed} << (chunk_length - 1));
+        bits.cr_or_eot = bits.carriage_return & ~feed_follows;
+        bits.carriage_return &= feed_follows;
         if (nul_or_eot != 0) {
             add_rare_bytes(data, bits);
         }
@@ -210,6 +214,8 @@ struct ChunkScanner {
             bits.cr_or_eot |=
                 Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))) << part;
         }
+        bits.start_candidate |= bits.nul;
+        bits.end_candidate |= bits.nul;
     }
 };
 
@@ -219,17 +225,39 @@ template <typename Ops>
 void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner<Ops>& scanner,
                  WindowMasks& masks) {
     const std::size_t limit = std::min(size, window_length);
-    masks.length = 0;
-    masks.has_nul = false;
-    masks.has_carriage_return = false;
+    // The chunks that are whole within the window and that the text reaches past.
+    const std::size_t direct_chunks =
+        size < chunk_reach
+            ? 0
+            : std::min((size - chunk_reach) / chunk_length + 1, limit / chunk_length);
+    // Most chunks hold no carriage return that has to be dropped and no Ctrl-Z: theirs go into
+    // the masks whole, and what they hold is gathered for the window once at the end.
+    std::uint64_t nuls_seen = 0;
+    std::uint64_t carriage_returns_seen = 0;
     masks.stopped_at_cr_or_eot = false;
     std::size_t chunk = 0;
-    for (; chunk * chunk_length + chunk_reach <= size && (chunk + 1) * chunk_length <= limit;
-         ++chunk) {
-        if (!store_chunk(masks, chunk, scanner.scan(text + chunk * chunk_length), chunk_length)) {
-            return;
+    for (; chunk < direct_chunks; ++chunk) {
+        const ChunkBits bits = scanner.scan(text + chunk * chunk_length);
+        if (bits.cr_or_eot != 0) {
+            break;
         }
+        masks.line_feed[chunk] = bits.line_feed;
+        masks.significant[chunk] = bits.significant;
+        masks.start_candidate[chunk] = bits.start_candidate;
+        masks.end_candidate[chunk] = bits.end_candidate;
+        masks.nul[chunk] = bits.nul;
+        masks.carriage_return[chunk] = bits.carriage_return;
+        nuls_seen |= bits.nul;
+        carriage_returns_seen |= bits.carriage_return;
     }
+    masks.has_nul = nuls_seen != 0;
+    masks.has_carriage_return = carriage_returns_seen != 0;
+    masks.length = chunk * chunk_length;
+    if (chunk < direct_chunks) {
+        store_chunk(masks, chunk, scanner.scan(text + chunk * chunk_length), chunk_length);
+        return;
+    }
+    // Chunks that the text does not reach past are scanned from a copy.
     for (; chunk * chunk_length < limit; ++chunk) {
         unsigned char padded[chunk_reach + chunk_length] = {};
         const std::size_t offset = chunk * chunk_length;
@@ -379,11 +407,11 @@ inline PieceEnd count_one_piece(const unsigned char* text, const WindowMasks& ma
 // the line left open after the last line feed does. One addition carries a bit of `marks` up
 // through the run of non-feed bits to the feed that ends its line.
 inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
-    const std::uint64_t gaps = ~feeds;
-    const std::uint64_t sum = gaps + marks;
-    const std::uint64_t with_carry = sum + (carry ? 1 : 0);
-    carry = sum < gaps || with_carry < sum;
-    return with_carry & feeds;
+    // The addition with the carry flag is one instruction, where the same in plain C++ takes
+    // several to work out the carry that leaves the top bit.
+    unsigned long long sum = 0;
+    carry = _addcarry_u64(carry ? 1 : 0, ~feeds, marks, &sum) != 0;
+    return sum & feeds;
 }
 
 // Where counting a window stopped: at the first piece that is not whole within it, or before a
@@ -402,61 +430,71 @@ struct WindowEnd {
 template <typename Ops>
 WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
                        const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
-    const bool counts_comments = !delimiters.start.empty();
     const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
+    // Where the line open at `chunk` begins, and the bits of `chunk` from there on.
     std::size_t line_start = 0;
-    // What the line open at the start of `chunk` holds before it, when it began in an earlier one.
+    std::size_t chunk = 0;
+    std::uint64_t from = ~std::uint64_t{0};
+    // Whether that line holds a significant byte, or a byte that needs a search, before `chunk`.
     bool open_significant = false;
     bool open_needs_search = false;
-    std::size_t chunk = 0;
+    // Where the delimiter that matters may begin, and what a line that is not blank counts as,
+    // both of which only a line that is searched can change.
+    const std::uint64_t* candidates = nullptr;
+    std::uint64_t* not_blank = nullptr;
+    const auto follow_comment = [&] {
+        candidates = in_comment ? masks.end_candidate : masks.start_candidate;
+        not_blank = in_comment ? &counts.comment : &counts.code;
+    };
+    // Goes on with the line that begins at `line_start`.
+    const auto restart = [&] {
+        chunk = line_start / chunk_length;
+        from = ~std::uint64_t{0} << (line_start % chunk_length);
+        open_significant = false;
+        open_needs_search = false;
+        follow_comment();
+    };
+    follow_comment();
     while (chunk < chunks) {
         const std::size_t chunk_start = chunk * chunk_length;
-        const bool line_begins_here = line_start >= chunk_start;
-        const std::uint64_t from =
-            line_begins_here ? ~std::uint64_t{0} << (line_start - chunk_start) : ~std::uint64_t{0};
         const std::uint64_t feeds = masks.line_feed[chunk] & from;
-        const std::size_t reach =
-            chunk_start +
-            (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
-        if (reach - line_start >= max_piece_length) {
-            // A line too long for one piece: its pieces are counted one by one.
-            PieceEnd piece;
-            do {
-                piece = count_one_piece(text, masks, line_start, delimiters, in_comment, counts);
-                if (!piece.whole) {
-                    return {line_start, piece.stopped_before_cr};
-                }
-                line_start = piece.next;
-            } while (!piece.ends_line);
-            chunk = line_start / chunk_length;
-            open_significant = false;
-            open_needs_search = false;
-            continue;
+        // Only a line that began a piece's length before the chunk's end can be too long for one.
+        if (chunk_start + chunk_length - line_start >= max_piece_length) {
+            const std::size_t reach =
+                chunk_start +
+                (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
+            if (reach - line_start >= max_piece_length) {
+                // A line too long for one piece: its pieces are counted one by one.
+                PieceEnd piece;
+                do {
+                    piece =
+                        count_one_piece(text, masks, line_start, delimiters, in_comment, counts);
+                    if (!piece.whole) {
+                        return {line_start, piece.stopped_before_cr};
+                    }
+                    line_start = piece.next;
+                } while (!piece.ends_line);
+                restart();
+                continue;
+            }
         }
-        const std::uint64_t* candidates = !counts_comments ? nullptr
-                                          : in_comment     ? masks.end_candidate
-                                                           : masks.start_candidate;
-        const std::uint64_t search_marks =
-            ((candidates != nullptr ? candidates[chunk] : 0) | masks.nul[chunk]) & from & ~feeds;
-        bool needs_search = !line_begins_here && open_needs_search;
-        const std::uint64_t searched = feeds_of_lines_holding(feeds, search_marks, needs_search);
-        bool significant = !line_begins_here && open_significant;
+        const std::uint64_t searched =
+            feeds_of_lines_holding(feeds, candidates[chunk] & from & ~feeds, open_needs_search);
         const std::uint64_t non_blank =
-            feeds_of_lines_holding(feeds, masks.significant[chunk] & from, significant);
+            feeds_of_lines_holding(feeds, masks.significant[chunk] & from, open_significant);
         // The lines before the first one that needs a search, or all of them.
         const std::uint64_t plain =
             searched == 0 ? feeds : feeds & ((searched & (0 - searched)) - 1);
         const std::uint64_t plain_lines = Ops::count_bits(plain);
         const std::uint64_t non_blank_lines = Ops::count_bits(non_blank & plain);
         counts.blank += plain_lines - non_blank_lines;
-        (in_comment ? counts.comment : counts.code) += non_blank_lines;
+        *not_blank += non_blank_lines;
         if (plain != 0) {
             line_start =
                 chunk_start + chunk_length - static_cast<std::size_t>(std::countl_zero(plain));
         }
         if (searched == 0) {
-            open_significant = significant;
-            open_needs_search = needs_search;
+            from = ~std::uint64_t{0};
             ++chunk;
             continue;
         }
@@ -465,9 +503,7 @@ WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
                             text_end_of_line(text, masks, line_start, feed), delimiters, in_comment,
                             counts);
         line_start = feed + 1;
-        chunk = line_start / chunk_length;
-        open_significant = false;
-        open_needs_search = false;
+        restart();
     }
     return {line_start, false};
 }
