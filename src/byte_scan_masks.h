@@ -25,7 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "byte_scan.h"
 #include "line_bytes.h"
@@ -48,9 +50,14 @@ struct WindowMasks {
     std::uint64_t significant[window_chunks];
     // Where a delimiter may begin: its prefix stands there. A NUL is marked in both as well, so
     // that one mask tells which lines need a search; the text of a piece ends at its first NUL,
-    // so no search for a delimiter reaches that mark.
+    // so no search for a delimiter reaches that mark. The end delimiter matters only inside a
+    // comment and on the lines that hold a start, and most text holds few of either: after a
+    // window counted mostly outside comments, the end candidates of the next are found only for
+    // the chunks that counting asks for, the first time it does. A bit of `end_candidates_found`
+    // is set for each chunk whose end candidates have been found.
     std::uint64_t start_candidate[window_chunks];
     std::uint64_t end_candidate[window_chunks];
+    std::uint64_t end_candidates_found[window_chunks / 64];
     std::uint64_t nul[window_chunks];
     // Carriage returns just before a line feed, the only ones the masks reach past.
     std::uint64_t carriage_return[window_chunks];
@@ -93,6 +100,7 @@ struct ChunkBits {
     std::uint64_t line_feed = 0;
     std::uint64_t significant = 0;
     std::uint64_t start_candidate = 0;
+    // Only where the chunk is scanned with its end candidates.
     std::uint64_t end_candidate = 0;
     std::uint64_t nul = 0;
     std::uint64_t carriage_return = 0;
@@ -106,9 +114,9 @@ struct ChunkBits {
 // byte; `chunk_reach` bytes from the chunk's start must be readable.
 constexpr std::size_t chunk_reach = chunk_length + 1;
 
-// Puts the bits of chunk `chunk` into the masks; `valid` of its bytes (1 to 64) belong to the
-// text. A carriage return or a Ctrl-Z ends the window just before it. False when the window ends
-// in this chunk.
+// Puts the bits of chunk `chunk`, its end candidates among them, into the masks; `valid` of its
+// bytes (1 to 64) belong to the text. A carriage return or a Ctrl-Z ends the window just before
+// it. False when the window ends in this chunk.
 inline bool store_chunk(WindowMasks& masks, std::size_t chunk, const ChunkBits& bits,
                         std::size_t valid) {
     std::uint64_t keep =
@@ -123,6 +131,7 @@ inline bool store_chunk(WindowMasks& masks, std::size_t chunk, const ChunkBits& 
     masks.significant[chunk] = bits.significant & keep;
     masks.start_candidate[chunk] = bits.start_candidate & keep;
     masks.end_candidate[chunk] = bits.end_candidate & keep;
+    masks.end_candidates_found[chunk / 64] |= std::uint64_t{1} << (chunk % 64);
     masks.nul[chunk] = bits.nul & keep;
     masks.carriage_return[chunk] = bits.carriage_return & keep;
     masks.has_nul = masks.has_nul || masks.nul[chunk] != 0;
@@ -190,7 +199,6 @@ struct ChunkScanner {
                 << part;
             bits.significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
             bits.start_candidate |= Ops::lanes(start.found(here, next)) << part;
-            bits.end_candidate |= Ops::lanes(end.found(here, next)) << part;
             nul_or_eot |= Ops::lanes(nul_or_eot_lanes) << part;
         }
         // Worked out for every chunk, with no branch: in CR LF text most chunks hold a carriage
@@ -215,7 +223,24 @@ struct ChunkScanner {
                 Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))) << part;
         }
         bits.start_candidate |= bits.nul;
-        bits.end_candidate |= bits.nul;
+    }
+
+    // The bits of the 64 bytes at `data` where the end delimiter's prefix stands, `chunk_reach`
+    // of which must be readable.
+    std::uint64_t end_candidates(const unsigned char* data) const {
+        std::uint64_t found = 0;
+        for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
+            found |= Ops::lanes(end.found(Ops::load(data + part), Ops::load(data + part + 1)))
+                     << part;
+        }
+        return found;
+    }
+
+    // All the bits of a chunk, the end delimiter's candidates among them.
+    ChunkBits scan_with_end(const unsigned char* data) const {
+        ChunkBits bits = scan(data);
+        bits.end_candidate = end_candidates(data) | bits.nul;
+        return bits;
     }
 };
 
@@ -223,7 +248,7 @@ struct ChunkScanner {
 // the text does not reach past are scanned from a copy, so that no byte beyond the text is read.
 template <typename Ops>
 void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner<Ops>& scanner,
-                 WindowMasks& masks) {
+                 bool with_end_candidates, WindowMasks& masks) {
     const std::size_t limit = std::min(size, window_length);
     // The chunks that are whole within the window and that the text reaches past.
     const std::size_t direct_chunks =
@@ -231,30 +256,52 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
             ? 0
             : std::min((size - chunk_reach) / chunk_length + 1, limit / chunk_length);
     // Most chunks hold no carriage return that has to be dropped and no Ctrl-Z: theirs go into
-    // the masks whole, and what they hold is gathered for the window once at the end.
+    // the masks whole, and what they hold is gathered for the window once at the end. Only they
+    // can be left without their end candidates, to be scanned again for them later (unless
+    // `with_end_candidates`): the others are scanned with them at once.
     std::uint64_t nuls_seen = 0;
     std::uint64_t carriage_returns_seen = 0;
     masks.stopped_at_cr_or_eot = false;
+    std::fill(std::begin(masks.end_candidates_found), std::end(masks.end_candidates_found), 0);
     std::size_t chunk = 0;
-    for (; chunk < direct_chunks; ++chunk) {
-        const ChunkBits bits = scanner.scan(text + chunk * chunk_length);
-        if (bits.cr_or_eot != 0) {
-            break;
+    // One loop for each way, so that neither tests which it is at every chunk.
+    const auto scan_direct_chunks = [&](auto with_end) {
+        for (; chunk < direct_chunks; ++chunk) {
+            const unsigned char* const data = text + chunk * chunk_length;
+            const ChunkBits bits = with_end ? scanner.scan_with_end(data) : scanner.scan(data);
+            if (bits.cr_or_eot != 0) {
+                break;
+            }
+            masks.line_feed[chunk] = bits.line_feed;
+            masks.significant[chunk] = bits.significant;
+            masks.start_candidate[chunk] = bits.start_candidate;
+            if (with_end) {
+                masks.end_candidate[chunk] = bits.end_candidate;
+            }
+            masks.nul[chunk] = bits.nul;
+            masks.carriage_return[chunk] = bits.carriage_return;
+            nuls_seen |= bits.nul;
+            carriage_returns_seen |= bits.carriage_return;
         }
-        masks.line_feed[chunk] = bits.line_feed;
-        masks.significant[chunk] = bits.significant;
-        masks.start_candidate[chunk] = bits.start_candidate;
-        masks.end_candidate[chunk] = bits.end_candidate;
-        masks.nul[chunk] = bits.nul;
-        masks.carriage_return[chunk] = bits.carriage_return;
-        nuls_seen |= bits.nul;
-        carriage_returns_seen |= bits.carriage_return;
+    };
+    if (with_end_candidates) {
+        scan_direct_chunks(std::true_type{});
+    } else {
+        scan_direct_chunks(std::false_type{});
     }
     masks.has_nul = nuls_seen != 0;
     masks.has_carriage_return = carriage_returns_seen != 0;
     masks.length = chunk * chunk_length;
+    if (with_end_candidates) {
+        // So that the masks say truly which chunks have theirs, whichever way they are read.
+        for (std::size_t word = 0; word * 64 < chunk; ++word) {
+            const std::size_t found = std::min<std::size_t>(chunk - word * 64, 64);
+            masks.end_candidates_found[word] =
+                found == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << found) - 1;
+        }
+    }
     if (chunk < direct_chunks) {
-        store_chunk(masks, chunk, scanner.scan(text + chunk * chunk_length), chunk_length);
+        store_chunk(masks, chunk, scanner.scan_with_end(text + chunk * chunk_length), chunk_length);
         return;
     }
     // Chunks that the text does not reach past are scanned from a copy.
@@ -262,7 +309,7 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
         unsigned char padded[chunk_reach + chunk_length] = {};
         const std::size_t offset = chunk * chunk_length;
         std::memcpy(padded, text + offset, std::min(size - offset, chunk_reach));
-        if (!store_chunk(masks, chunk, scanner.scan(padded),
+        if (!store_chunk(masks, chunk, scanner.scan_with_end(padded),
                          std::min(limit - offset, chunk_length))) {
             return;
         }
@@ -270,6 +317,35 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
 }
 
 // ---- Counting whole pieces where they lie ----
+
+// A window of text with its masks, and the scanner that finds its end candidates when asked;
+// `all_found` when the masks hold them all already.
+template <typename Ops, bool all_found>
+struct Window {
+    const unsigned char* text;
+    WindowMasks& masks;
+    const ChunkScanner<Ops>& scanner;
+    // The chunks that counting went through inside a comment.
+    std::size_t chunks_in_comment = 0;
+
+    // The end candidates of the chunks `first_chunk` to `last_chunk`, found now for those whose
+    // candidates have not been.
+    const std::uint64_t* end_candidates(std::size_t first_chunk, std::size_t last_chunk) {
+        if constexpr (all_found) {
+            return masks.end_candidate;
+        }
+        for (std::size_t chunk = first_chunk; chunk <= last_chunk; ++chunk) {
+            std::uint64_t& found = masks.end_candidates_found[chunk / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (chunk % 64);
+            if ((found & bit) == 0) {
+                masks.end_candidate[chunk] =
+                    scanner.end_candidates(text + chunk * chunk_length) | masks.nul[chunk];
+                found |= bit;
+            }
+        }
+        return masks.end_candidate;
+    }
+};
 
 // The position of the first bit set in `mask` from `from` up to `to`, or `to` when there is none.
 inline std::size_t first_bit(const std::uint64_t* mask, std::size_t from, std::size_t to) {
@@ -312,9 +388,12 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
 
 // The counting rules of `classify_line`, worked out from the masks for text[from, to), the text of
 // one piece. A position equal to `to` means none.
-inline void classify_from_masks(const unsigned char* text, const WindowMasks& masks,
-                                std::size_t from, std::size_t to, const Delimiters& delimiters,
-                                bool& in_comment, FileCounts& counts) {
+template <typename Ops, bool all_found>
+inline void classify_from_masks(Window<Ops, all_found>& window, std::size_t from, std::size_t to,
+                                const Delimiters& delimiters, bool& in_comment,
+                                FileCounts& counts) {
+    const unsigned char* const text = window.text;
+    const WindowMasks& masks = window.masks;
     const std::size_t first = first_bit(masks.significant, from, to);
     if (first == to) {
         ++counts.blank;
@@ -325,10 +404,14 @@ inline void classify_from_masks(const unsigned char* text, const WindowMasks& ma
         return;
     }
     const bool has_end = !delimiters.end.empty();
+    const auto find_end = [&] {
+        return find_delimiter(text,
+                              window.end_candidates(first / chunk_length, (to - 1) / chunk_length),
+                              delimiters.end, first, to);
+    };
     if (in_comment) {
         ++counts.comment;
-        in_comment =
-            !has_end || find_delimiter(text, masks.end_candidate, delimiters.end, first, to) == to;
+        in_comment = !has_end || find_end() == to;
         return;
     }
     const std::size_t start_at =
@@ -337,8 +420,7 @@ inline void classify_from_masks(const unsigned char* text, const WindowMasks& ma
         ++counts.code;
         return;
     }
-    const std::size_t end_at =
-        has_end ? find_delimiter(text, masks.end_candidate, delimiters.end, first, to) : to;
+    const std::size_t end_at = has_end ? find_end() : to;
     const bool end_found = end_at != to;
     if (start_at == first) {
         ++counts.comment;
@@ -376,9 +458,12 @@ struct PieceEnd {
     bool stopped_before_cr;
 };
 
-inline PieceEnd count_one_piece(const unsigned char* text, const WindowMasks& masks,
-                                std::size_t from, const Delimiters& delimiters, bool& in_comment,
+template <typename Ops, bool all_found>
+inline PieceEnd count_one_piece(Window<Ops, all_found>& window, std::size_t from,
+                                const Delimiters& delimiters, bool& in_comment,
                                 FileCounts& counts) {
+    const unsigned char* const text = window.text;
+    const WindowMasks& masks = window.masks;
     const std::size_t window_end = std::min(from + max_piece_length, masks.length);
     const std::size_t feed = first_bit(masks.line_feed, from, window_end);
     const bool ends_line = feed < window_end;
@@ -398,7 +483,7 @@ inline PieceEnd count_one_piece(const unsigned char* text, const WindowMasks& ma
     } else if (masks.has_nul) {
         text_end = first_bit(masks.nul, from, text_end);
     }
-    classify_from_masks(text, masks, from, text_end, delimiters, in_comment, counts);
+    classify_from_masks(window, from, text_end, delimiters, in_comment, counts);
     return {piece_end, true, ends_line, false};
 }
 
@@ -427,9 +512,10 @@ struct WindowEnd {
 // start outside a comment, the end inside one) and no NUL is blank, or else code outside a comment
 // and comment inside one, and it leaves `in_comment` as it is. Such lines are counted a chunk at a
 // time from the masks; only the others are looked at one by one.
-template <typename Ops>
-WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
-                       const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
+template <typename Ops, bool all_found>
+WindowEnd count_window(Window<Ops, all_found>& window, const Delimiters& delimiters,
+                       bool& in_comment, FileCounts& counts) {
+    const WindowMasks& masks = window.masks;
     const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
     // Where the line open at `chunk` begins, and the bits of `chunk` from there on.
     std::size_t line_start = 0;
@@ -438,14 +524,9 @@ WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
     // Whether that line holds a significant byte, or a byte that needs a search, before `chunk`.
     bool open_significant = false;
     bool open_needs_search = false;
-    // Where the delimiter that matters may begin, and what a line that is not blank counts as,
-    // both of which only a line that is searched can change.
-    const std::uint64_t* candidates = nullptr;
+    // What a line that is not blank counts as, which only a line that is searched can change.
     std::uint64_t* not_blank = nullptr;
-    const auto follow_comment = [&] {
-        candidates = in_comment ? masks.end_candidate : masks.start_candidate;
-        not_blank = in_comment ? &counts.comment : &counts.code;
-    };
+    const auto follow_comment = [&] { not_blank = in_comment ? &counts.comment : &counts.code; };
     // Goes on with the line that begins at `line_start`.
     const auto restart = [&] {
         chunk = line_start / chunk_length;
@@ -467,8 +548,7 @@ WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
                 // A line too long for one piece: its pieces are counted one by one.
                 PieceEnd piece;
                 do {
-                    piece =
-                        count_one_piece(text, masks, line_start, delimiters, in_comment, counts);
+                    piece = count_one_piece(window, line_start, delimiters, in_comment, counts);
                     if (!piece.whole) {
                         return {line_start, piece.stopped_before_cr};
                     }
@@ -478,8 +558,12 @@ WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
                 continue;
             }
         }
+        // Where the delimiter that matters may begin.
+        const std::uint64_t candidates =
+            in_comment ? window.end_candidates(chunk, chunk)[chunk] : masks.start_candidate[chunk];
+        window.chunks_in_comment += in_comment ? 1 : 0;
         const std::uint64_t searched =
-            feeds_of_lines_holding(feeds, candidates[chunk] & from & ~feeds, open_needs_search);
+            feeds_of_lines_holding(feeds, candidates & from & ~feeds, open_needs_search);
         const std::uint64_t non_blank =
             feeds_of_lines_holding(feeds, masks.significant[chunk] & from, open_significant);
         // The lines before the first one that needs a search, or all of them.
@@ -499,9 +583,9 @@ WindowEnd count_window(const unsigned char* text, const WindowMasks& masks,
             continue;
         }
         const std::size_t feed = chunk_start + static_cast<std::size_t>(std::countr_zero(searched));
-        classify_from_masks(text, masks, line_start,
-                            text_end_of_line(text, masks, line_start, feed), delimiters, in_comment,
-                            counts);
+        classify_from_masks(window, line_start,
+                            text_end_of_line(window.text, masks, line_start, feed), delimiters,
+                            in_comment, counts);
         line_start = feed + 1;
         restart();
     }
@@ -520,11 +604,22 @@ InPlaceCount count_in_place(const unsigned char* text, std::size_t size,
     WindowMasks masks;
     std::size_t used = 0;
     bool stopped = false;
+    // Whether the end candidates of the next window are found with the rest of its masks.
+    bool with_end_candidates = false;
     while (used < size) {
         const std::size_t left = size - used;
-        build_masks(text + used, left, scanner, masks);
-        const WindowEnd end =
-            count_window<Ops>(text + used, masks, delimiters, in_comment_here, counted);
+        build_masks(text + used, left, scanner, with_end_candidates, masks);
+        const auto count = [&](auto window) {
+            const WindowEnd end = count_window(window, delimiters, in_comment_here, counted);
+            // Scanning a chunk again on its own costs more than scanning it with the rest, and
+            // the text that follows a window is much like it: as measured on C headers, once a
+            // quarter of a window is inside comments, the next is scanned whole.
+            with_end_candidates = window.chunks_in_comment * 4 > masks.length / chunk_length;
+            return end;
+        };
+        const WindowEnd end = with_end_candidates
+                                  ? count(Window<Ops, true>{text + used, masks, scanner})
+                                  : count(Window<Ops, false>{text + used, masks, scanner});
         used += end.used;
         if (masks.stopped_at_cr_or_eot || end.stopped_before_cr) {
             stopped = true;

@@ -257,6 +257,46 @@ TEST(LineCounterAgreement, LongRandomTexts) {
     }
 }
 
+// A generated line that does not hold `avoided`, so that a comment stays open, or shut, across it.
+std::string line_without(Generator& generator, const Delimiters& delimiters,
+                         std::string_view avoided) {
+    for (;;) {
+        std::string line;
+        const std::size_t length = generator.below(80);
+        while (line.size() < length) {
+            line += random_byte(generator, delimiters, false);
+        }
+        line += '\n';
+        if (line.find(avoided) == std::string::npos) {
+            return line;
+        }
+    }
+}
+
+// Comments and runs of code of up to a few windows each, one after the other in one block. How
+// the scan looks for the end delimiter in a window depends on how much of the window before it
+// lay inside a comment; every way must count alike.
+TEST(LineCounterAgreement, LongCommentsBetweenLongRunsOfCode) {
+    Generator generator{31};
+    for (const Delimiters& delimiters :
+         {Delimiters{"/*", "*/"}, Delimiters{"//", "()"}, Delimiters{"#", "#"}}) {
+        std::string text;
+        for (int part = 0; part < 12; ++part) {
+            const std::size_t comment_end = text.size() + 64 + generator.below(20000);
+            text += "x " + delimiters.start + "\n";
+            while (text.size() < comment_end) {
+                text += line_without(generator, delimiters, delimiters.end);
+            }
+            text += delimiters.end + "\n";
+            const std::size_t code_end = text.size() + 64 + generator.below(20000);
+            while (text.size() < code_end) {
+                text += line_without(generator, delimiters, delimiters.start);
+            }
+        }
+        expect_agreement(text, delimiters, "comments and code");
+    }
+}
+
 // A delimiter, a NUL, a carriage return or a line of exactly one piece's length, shifted byte by
 // byte across the edge between two 64-byte chunks and between two scanned stretches.
 TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
