@@ -325,7 +325,9 @@ struct Window {
     const unsigned char* text;
     WindowMasks& masks;
     const ChunkScanner<Ops>& scanner;
-    // The chunks that counting went through inside a comment.
+    // How many times counting went on in a chunk inside a comment: about the chunks that lie
+    // inside one, counting a chunk again after each line searched in it and not at all the
+    // chunks of a line too long for one piece. It only decides how the next window is scanned.
     std::size_t chunks_in_comment = 0;
 
     // The end candidates of the chunks `first_chunk` to `last_chunk`, found now for those whose

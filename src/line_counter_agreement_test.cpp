@@ -258,15 +258,20 @@ TEST(LineCounterAgreement, LongRandomTexts) {
 }
 
 // A generated line that does not hold `avoided`, so that a comment stays open, or shut, across it.
+// It holds no carriage return but, now and then, one just before its line feed: the text is then
+// counted where it lies, window by window, rather than from a copy without carriage returns.
 std::string line_without(Generator& generator, const Delimiters& delimiters,
                          std::string_view avoided) {
     for (;;) {
         std::string line;
         const std::size_t length = generator.below(80);
         while (line.size() < length) {
-            line += random_byte(generator, delimiters, false);
+            const char byte = random_byte(generator, delimiters, false);
+            if (byte != '\r') {
+                line += byte;
+            }
         }
-        line += '\n';
+        line += generator.one_in(3) ? "\r\n" : "\n";
         if (line.find(avoided) == std::string::npos) {
             return line;
         }
@@ -283,7 +288,7 @@ TEST(LineCounterAgreement, LongCommentsBetweenLongRunsOfCode) {
         std::string text;
         for (int part = 0; part < 12; ++part) {
             const std::size_t comment_end = text.size() + 64 + generator.below(20000);
-            text += "x " + delimiters.start + "\n";
+            text += delimiters.start + "\n";
             while (text.size() < comment_end) {
                 text += line_without(generator, delimiters, delimiters.end);
             }
