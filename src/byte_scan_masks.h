@@ -43,6 +43,8 @@ constexpr std::size_t chunk_length = 64;
 constexpr std::size_t window_chunks = 128;
 constexpr std::size_t window_length = window_chunks * chunk_length;
 static_assert(window_length > max_piece_length, "a window must hold at least one whole piece");
+// A set of chunks is kept one bit for each, in words of 64 bits.
+constexpr std::size_t chunks_per_word = 64;
 
 // Where the bytes that the counting rules look at stand in one window of text.
 struct WindowMasks {
@@ -57,7 +59,7 @@ struct WindowMasks {
     // is set for each chunk whose end candidates have been found.
     std::uint64_t start_candidate[window_chunks];
     std::uint64_t end_candidate[window_chunks];
-    std::uint64_t end_candidates_found[window_chunks / 64];
+    std::uint64_t end_candidates_found[window_chunks / chunks_per_word];
     std::uint64_t nul[window_chunks];
     // Carriage returns just before a line feed, the only ones the masks reach past.
     std::uint64_t carriage_return[window_chunks];
@@ -131,7 +133,8 @@ inline bool store_chunk(WindowMasks& masks, std::size_t chunk, const ChunkBits& 
     masks.significant[chunk] = bits.significant & keep;
     masks.start_candidate[chunk] = bits.start_candidate & keep;
     masks.end_candidate[chunk] = bits.end_candidate & keep;
-    masks.end_candidates_found[chunk / 64] |= std::uint64_t{1} << (chunk % 64);
+    masks.end_candidates_found[chunk / chunks_per_word] |= std::uint64_t{1}
+                                                           << (chunk % chunks_per_word);
     masks.nul[chunk] = bits.nul & keep;
     masks.carriage_return[chunk] = bits.carriage_return & keep;
     masks.has_nul = masks.has_nul || masks.nul[chunk] != 0;
@@ -225,10 +228,10 @@ struct ChunkScanner {
         bits.start_candidate |= bits.nul;
     }
 
-    // The bits of the 64 bytes at `data` where the end delimiter's prefix stands, `chunk_reach`
-    // of which must be readable.
-    std::uint64_t end_candidates(const unsigned char* data) const {
-        std::uint64_t found = 0;
+    // The bits of the 64 bytes at `data` where the end delimiter's prefix stands, with the NULs
+    // of `nul` marked too; `chunk_reach` of the bytes must be readable.
+    std::uint64_t end_candidates(const unsigned char* data, std::uint64_t nul) const {
+        std::uint64_t found = nul;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             found |= Ops::lanes(end.found(Ops::load(data + part), Ops::load(data + part + 1)))
                      << part;
@@ -239,7 +242,7 @@ struct ChunkScanner {
     // All the bits of a chunk, the end delimiter's candidates among them.
     ChunkBits scan_with_end(const unsigned char* data) const {
         ChunkBits bits = scan(data);
-        bits.end_candidate = end_candidates(data) | bits.nul;
+        bits.end_candidate = end_candidates(data, bits.nul);
         return bits;
     }
 };
@@ -294,10 +297,10 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
     masks.length = chunk * chunk_length;
     if (with_end_candidates) {
         // So that the masks say truly which chunks have theirs, whichever way they are read.
-        for (std::size_t word = 0; word * 64 < chunk; ++word) {
-            const std::size_t found = std::min<std::size_t>(chunk - word * 64, 64);
+        for (std::size_t word = 0; word * chunks_per_word < chunk; ++word) {
+            const std::size_t found = std::min(chunk - word * chunks_per_word, chunks_per_word);
             masks.end_candidates_found[word] =
-                found == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << found) - 1;
+                found == chunks_per_word ? ~std::uint64_t{0} : (std::uint64_t{1} << found) - 1;
         }
     }
     if (chunk < direct_chunks) {
@@ -337,11 +340,11 @@ struct Window {
             return masks.end_candidate;
         }
         for (std::size_t chunk = first_chunk; chunk <= last_chunk; ++chunk) {
-            std::uint64_t& found = masks.end_candidates_found[chunk / 64];
-            const std::uint64_t bit = std::uint64_t{1} << (chunk % 64);
+            std::uint64_t& found = masks.end_candidates_found[chunk / chunks_per_word];
+            const std::uint64_t bit = std::uint64_t{1} << (chunk % chunks_per_word);
             if ((found & bit) == 0) {
                 masks.end_candidate[chunk] =
-                    scanner.end_candidates(text + chunk * chunk_length) | masks.nul[chunk];
+                    scanner.end_candidates(text + chunk * chunk_length, masks.nul[chunk]);
                 found |= bit;
             }
         }
