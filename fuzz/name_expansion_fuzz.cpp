@@ -1,7 +1,8 @@
 // Taking a pattern apart and building the full name of a file found.
 //
 // Input: one byte that chooses the mode, then NUL-separated fields.
-// - Even mode: a pattern and an entry name. The pattern's parts, what the directory search is
+// - Even mode: a pattern and an entry name, split with drives when the mode's second bit is set,
+//   as on Windows, or without, as on POSIX. The pattern's parts, what the directory search is
 //   given and where a walk of the tree starts with which directory parts are checked against a
 //   split written here, and the full name against drive, directory and entry name put together
 //   here.
@@ -62,13 +63,13 @@ std::string expected_full_name(const PatternParts& parts, const std::string& ent
 }
 
 // The pattern taken apart by walking it once from the front.
-PatternParts expected_parts(const std::string& pattern) {
+PatternParts expected_parts(const std::string& pattern, bool with_drives) {
     std::size_t at = 0;
     while (at < pattern.size() && pattern[at] == ' ') {
         ++at;
     }
     PatternParts parts;
-    if (pattern.size() - at >= 2 && pattern[at + 1] == ':') {
+    if (with_drives && pattern.size() - at >= 2 && pattern[at + 1] == ':') {
         parts.drive = pattern.substr(at, 2);
         at += 2;
     }
@@ -186,8 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode % 2 == 0) {
         const std::string pattern = take_field(input);
         const ExactCopy pattern_copy = exact_copy(pattern);
-        const SearchPattern search = split_pattern(pattern_copy.view, parts);
-        const PatternParts expected = expected_parts(pattern);
+        const bool with_drives = (mode / 2) % 2 == 1;
+        const SearchPattern search = split_pattern(pattern_copy.view, parts, with_drives);
+        const PatternParts expected = expected_parts(pattern, with_drives);
         FUZZ_CHECK(parts.drive == expected.drive);
         FUZZ_CHECK(parts.directory == expected.directory);
         FUZZ_CHECK(parts.name == expected.name);

@@ -27,7 +27,8 @@
 namespace {
 
 // The names of the tree, and the pieces of a pattern: what a walk meets.
-constexpr const char* entry_names[] = {"a", "b", "B", "ab", "ba", ".a", "a.c", "b.c", "c", "x y"};
+constexpr const char* entry_names[] = {"a",   "b",   "B", "ab",  "ba", ".a",
+                                       "a.c", "b.c", "c", "x y", "c:"};
 constexpr const char* pattern_pieces[] = {"/", "\\", "*", "**", "?", "a",  "b",   "B", ".",
                                           "c", ".c", "x", " ",  "y", "..", "*.c", ":"};
 constexpr std::size_t most_results = 4096;
@@ -238,6 +239,10 @@ void build_tree(FuzzInput& input) {
 }
 
 }  // namespace
+
+bool names_have_drives() {
+    return false;
+}
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     search_names.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "text_encoding.h"
 #include "wildcard.h"
 
 namespace {
@@ -21,12 +22,26 @@ char in_capitals(char character) {
                                                 : character;
 }
 
-// Whether pattern[p...] matches name[n...]: '*' any run, '?' any one character, letters of
-// either case alike. Each pair is worked out once.
+// The bytes of the character that begins at `at` of a UTF-8 name; 0 inside one, where none begins.
+std::size_t character_length(std::string_view name, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (byte < 0x80) {
+        return 1;
+    }
+    if (byte < 0xC0) {
+        return 0;
+    }
+    return byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
+// Whether pattern[p...] matches name[n...]: '*' any run, '?' any one character (of a name in
+// UTF-8, the whole sequence; of any other name, one byte), letters of either case alike. Each pair
+// is worked out once.
 struct Reference {
     std::string_view pattern;
     std::string_view name;
     std::vector<signed char> settled;
+    bool by_character = is_utf8(name);
 
     bool matches(std::size_t p, std::size_t n) {
         signed char& known = settled[p * (name.size() + 1) + n];
@@ -46,8 +61,11 @@ struct Reference {
         if (n == name.size()) {
             return false;
         }
-        return (pattern[p] == '?' || in_capitals(pattern[p]) == in_capitals(name[n])) &&
-               matches(p + 1, n + 1);
+        if (pattern[p] == '?') {
+            const std::size_t length = by_character ? character_length(name, n) : 1;
+            return length > 0 && matches(p + 1, n + length);
+        }
+        return in_capitals(pattern[p]) == in_capitals(name[n]) && matches(p + 1, n + 1);
     }
 };
 

@@ -47,18 +47,18 @@ std::optional<Found> continue_search() {
 
 }  // namespace
 
-PatternParts split_pattern(std::string_view pattern) {
+PatternParts split_pattern(std::string_view pattern, bool with_drives) {
     PatternParts parts;
-    split_pattern(pattern, parts);
+    split_pattern(pattern, parts, with_drives);
     return parts;
 }
 
-SearchPattern split_pattern(std::string_view pattern, PatternParts& parts) {
+SearchPattern split_pattern(std::string_view pattern, PatternParts& parts, bool with_drives) {
     parts.drive.clear();
     parts.directory.clear();
     SearchPattern search;
     std::size_t at = std::min(pattern.find_first_not_of(' '), pattern.size());
-    search.names_a_drive = pattern.size() - at >= 2 && pattern[at + 1] == ':';
+    search.names_a_drive = with_drives && pattern.size() - at >= 2 && pattern[at + 1] == ':';
     if (search.names_a_drive) {
         parts.drive.assign(pattern.substr(at, 2));
         at += 2;

@@ -20,13 +20,15 @@ struct PatternParts {
     std::string extension;
 };
 
-// Leading blanks are passed over; the drive is the first two characters when the second is ':'.
-PatternParts split_pattern(std::string_view pattern);
+// Leading blanks are passed over. Where names have drives, the drive is the first two characters
+// when the second is ':'; elsewhere a colon is part of the directory or the name.
+PatternParts split_pattern(std::string_view pattern, bool with_drives = names_have_drives());
 
 // The same, into `parts`, whose strings keep their room: splitting one name after another
 // allocates nothing once the room suffices. Gives what the directory search is to look for, as
 // views of `pattern`.
-SearchPattern split_pattern(std::string_view pattern, PatternParts& parts);
+SearchPattern split_pattern(std::string_view pattern, PatternParts& parts,
+                            bool with_drives = names_have_drives());
 
 // Drive, directory (with a backslash added when it ends in no separator) and the entry's name, all
 // in capitals. Replaces the contents of `full_name`.

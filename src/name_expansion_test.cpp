@@ -23,6 +23,8 @@ struct SplitCase {
     std::string directory;
     std::string name;
     std::string extension;
+    // As on Windows; without, as on POSIX, a colon is a character of the name.
+    bool with_drives = true;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* out) {
@@ -33,7 +35,7 @@ class SplitPatternTable : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPatternTable, TakesThePatternApart) {
     const SplitCase& c = GetParam();
-    const PatternParts parts = split_pattern(c.pattern);
+    const PatternParts parts = split_pattern(c.pattern, c.with_drives);
     EXPECT_EQ(parts.drive, c.drive) << c.pattern;
     EXPECT_EQ(parts.directory, c.directory) << c.pattern;
     EXPECT_EQ(parts.name, c.name) << c.pattern;
@@ -78,12 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{long_directory + "line_counter_test.cpp", "", long_directory, "line_cou", ".cpp"},
         SplitCase{"d:" + long_directory + "*.c", "d:", long_directory, "*", ".c"}));
 
+// pattern -> drive, directory, name, extension, where names have no drives
+INSTANTIATE_TEST_SUITE_P(
+    WithoutDrives, SplitPatternTable,
+    ::testing::Values(SplitCase{"a:b.c", "", "", "a:b", ".c", false},
+                      SplitCase{"a:*.txt", "", "", "a:*", ".txt", false},
+                      SplitCase{"a:", "", "", "a:", "", false},
+                      SplitCase{"  c:x.y", "", "", "c:x", ".y", false},
+                      SplitCase{"c:\\dos\\x.bat", "", "c:\\dos\\", "x", ".bat", false},
+                      SplitCase{"c:/src/a.c", "", "c:/src/", "a", ".c", false}));
+
 // What the directory search is given: the pattern as typed, cut where its last part begins.
 struct SearchCase {
     std::string pattern;
     std::string directory;
     std::string last_part;
     bool names_a_drive;
+    bool with_drives = true;
 };
 
 void PrintTo(const SearchCase& c, std::ostream* out) {
@@ -95,7 +108,7 @@ class SearchPatternTable : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(SearchPatternTable, CutsThePatternAsTyped) {
     const SearchCase& c = GetParam();
     PatternParts parts;
-    const SearchPattern search = split_pattern(c.pattern, parts);
+    const SearchPattern search = split_pattern(c.pattern, parts, c.with_drives);
     EXPECT_EQ(search.directory, c.directory);
     EXPECT_EQ(search.last_part, c.last_part);
     EXPECT_EQ(search.names_a_drive, c.names_a_drive);
@@ -127,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Every byte is passed on, a NUL too: the search decides what it makes of it.
         SearchCase{std::string("a\0b/c\0d", 7), std::string("a\0b/", 4), std::string("c\0d", 3),
                    false}));
+
+// pattern -> directory, last part, names a drive, where names have no drives
+INSTANTIATE_TEST_SUITE_P(WithoutDrives, SearchPatternTable,
+                         ::testing::Values(SearchCase{"Z:GOOD.C", "", "Z:GOOD.C", false, false},
+                                           SearchCase{"a:", "", "a:", false, false},
+                                           SearchCase{"  c:x.y", "", "  c:x.y", false, false},
+                                           SearchCase{"z:sub\\*.c", "z:sub\\", "*.c", false, false},
+                                           SearchCase{"/:x.c", "/", ":x.c", false, false}));
 
 struct FullNameCase {
     std::string drive;
@@ -258,8 +279,30 @@ TEST_F(NextMatch, NoMatchGivesNone) {
     EXPECT_TRUE(all_matches(directory_ + "/*.pas").empty());
     EXPECT_TRUE(all_matches(directory_ + "/no_such_directory/*.c").empty());
     EXPECT_TRUE(all_matches("").empty());
-    // There are no drives here.
-    EXPECT_TRUE(all_matches("c:" + directory_ + "/*.c").empty());
+}
+
+// There are no drives here: a colon is a character of a name, the second one too.
+TEST_F(NextMatch, ColonIsACharacterOfTheName) {
+    fs::create_directories(directory_ + "/c:");
+    std::ofstream(directory_ + "/c:/in.c") << "x\n";
+    std::ofstream(directory_ + "/a:b.c") << "x\n";
+    const fs::path before = fs::current_path();
+    fs::current_path(directory_);
+    const std::vector<std::string> exact = all_matches("a:b.c");
+    const std::vector<std::string> found = all_matches("A:*.C");
+    const std::vector<std::string> in_directory = all_matches("c:/*.c");
+    const std::vector<std::string> walked = all_matches("?:/*.c");
+    for (std::string& path : last_paths_) {
+        path = fs::absolute(path).string();
+    }
+    fs::current_path(before);
+    EXPECT_EQ(exact, std::vector<std::string>{"A:B.C"});
+    EXPECT_EQ(found, std::vector<std::string>{"A:B.C"});
+    EXPECT_EQ(in_directory, std::vector<std::string>{"C:/IN.C"});
+    EXPECT_EQ(walked, std::vector<std::string>{"C:/IN.C"});
+    expect_paths_name({"a:b.c", "a:b.c", "c:/in.c", "c:/in.c"});
+    EXPECT_EQ(all_matches(directory_ + "/a:b.c"), std::vector<std::string>{full("a:b.c")});
+    expect_paths_name({"a:b.c"});
 }
 
 TEST_F(NextMatch, DirectoriesNeverMatch) {
@@ -349,7 +392,8 @@ TEST_F(NextMatch, LeadingBlanksArePartOfAPlainName) {
 TEST_F(NextMatch, PlainNameToLookUpAgreesWithTheSearch) {
     for (const std::string& pattern :
          {directory_ + "/a.c", directory_ + "/A.C", directory_ + "/missing.c", directory_ + "/sub",
-          directory_ + "/dir.c", directory_ + "/sub\\x.c", directory_ + "/.hidden.c"}) {
+          directory_ + "/dir.c", directory_ + "/sub\\x.c", directory_ + "/.hidden.c",
+          "c:" + directory_ + "/a.c"}) {
         const std::optional<Match> to_look_up = match_to_look_up(pattern);
         ASSERT_TRUE(to_look_up.has_value()) << pattern;
         const std::string full_name(to_look_up->full_name);
@@ -364,10 +408,9 @@ TEST_F(NextMatch, PlainNameToLookUpAgreesWithTheSearch) {
             EXPECT_FALSE(next_match(pattern).has_value());
         }
     }
-    // Wildcards, a walk, no name, a drive: only the search can say.
+    // Wildcards, a walk, no name: only the search can say.
     for (const std::string& pattern :
-         {directory_ + "/*.c", directory_ + "/s?b/x.c", directory_ + "/**/x.c", std::string(),
-          "c:" + directory_ + "/a.c"}) {
+         {directory_ + "/*.c", directory_ + "/s?b/x.c", directory_ + "/**/x.c", std::string()}) {
         EXPECT_FALSE(match_to_look_up(pattern).has_value()) << pattern;
     }
     // Nor while a search is under way, which goes on as before.

@@ -33,6 +33,10 @@ struct SearchPattern {
     bool names_a_drive = false;
 };
 
+// True where a name may begin with a drive, a letter and a colon (Windows). Elsewhere a colon is a
+// character of a name like any other.
+bool names_have_drives();
+
 // Starts a search for the ordinary files that `pattern` names and gives the first, or none. A
 // search still under way is dropped.
 std::optional<FoundFile> find_first(const SearchPattern& pattern);

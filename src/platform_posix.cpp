@@ -193,6 +193,10 @@ bool terminate(std::string_view path, char (&terminated)[PATH_MAX]) {
 
 }  // namespace
 
+bool names_have_drives() {
+    return false;
+}
+
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
     kept = false;

@@ -128,6 +128,10 @@ std::optional<FoundFile> this_or_next_ordinary_file() {
 
 }  // namespace
 
+bool names_have_drives() {
+    return true;
+}
+
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
     // A NUL would end the name the system is given, and an empty name names no file.

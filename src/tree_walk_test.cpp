@@ -41,7 +41,8 @@ class TreeSplitTable : public ::testing::TestWithParam<TreeSplitCase> {};
 TEST_P(TreeSplitTable, CutsAtTheFirstDirectoryPartWithAWildcard) {
     const TreeSplitCase& c = GetParam();
     PatternParts parts;
-    const SearchPattern search = split_pattern(c.pattern, parts);
+    // With drives, as on Windows, for the cases of a drive.
+    const SearchPattern search = split_pattern(c.pattern, parts, true);
     TreePattern tree;
     const bool walks = split_tree_pattern(search, tree);
     ASSERT_EQ(walks, c.start_directory.has_value());

@@ -1,5 +1,7 @@
 #include "wildcard.h"
 
+#include "text_encoding.h"
+
 namespace {
 
 unsigned char fold_case(unsigned char byte) {
@@ -11,9 +13,36 @@ bool same_letter(char pattern_char, char name_char) {
            fold_case(static_cast<unsigned char>(name_char));
 }
 
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// How many bytes a '?' at `at` takes: by character, the whole sequence that begins there, and
+// none inside a sequence, where no character begins; otherwise one byte.
+std::size_t question_mark_length(std::string_view name, std::size_t at, bool by_character) {
+    const auto lead = static_cast<unsigned char>(name[at]);
+    if (!by_character || lead < 0x80) {
+        return 1;
+    }
+    if (is_continuation(lead)) {
+        return 0;
+    }
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
+// How many bytes of `name` from `at` on one character of the pattern matches: 0 when it does not.
+std::size_t bytes_taken(char pattern_char, std::string_view name, std::size_t at,
+                        bool by_character) {
+    if (pattern_char == '?') {
+        return question_mark_length(name, at, by_character);
+    }
+    return same_letter(pattern_char, name[at]) ? 1 : 0;
+}
+
 // Greedy matching that falls back only to the last star seen: each star can only ever have to
-// swallow more, so the work stays within pattern length times name length.
-bool match_with_stars(std::string_view pattern, std::string_view name) {
+// swallow more, so the work stays within pattern length times name length. That holds with '?'
+// taking a whole character too: from a later start, each step ends no earlier.
+bool match_with_stars(std::string_view pattern, std::string_view name, bool by_character) {
     std::size_t pattern_at = 0;
     std::size_t name_at = 0;
     std::size_t star_at = std::string_view::npos;
@@ -22,11 +51,15 @@ bool match_with_stars(std::string_view pattern, std::string_view name) {
         if (pattern_at < pattern.size() && pattern[pattern_at] == '*') {
             star_at = pattern_at++;
             star_name_at = name_at;
-        } else if (pattern_at < pattern.size() &&
-                   (pattern[pattern_at] == '?' ||
-                    same_letter(pattern[pattern_at], name[name_at]))) {
+            continue;
+        }
+        const std::size_t taken =
+            pattern_at < pattern.size()
+                ? bytes_taken(pattern[pattern_at], name, name_at, by_character)
+                : 0;
+        if (taken > 0) {
             ++pattern_at;
-            ++name_at;
+            name_at += taken;
         } else if (star_at != std::string_view::npos) {
             pattern_at = star_at + 1;
             name_at = ++star_name_at;
@@ -47,10 +80,12 @@ bool has_wildcards(std::string_view text) {
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
-    if (match_with_stars(pattern, name)) {
+    // Only a '?' needs to know where the characters begin.
+    const bool by_character = pattern.find('?') != std::string_view::npos && is_utf8(name);
+    if (match_with_stars(pattern, name, by_character)) {
         return true;
     }
     // "NAME.*" names NAME itself too: a name without a dot has an empty extension.
     return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
-           match_with_stars(pattern.substr(0, pattern.size() - 2), name);
+           match_with_stars(pattern.substr(0, pattern.size() - 2), name, by_character);
 }

@@ -65,6 +65,28 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"main.?", "main.cc", false}, MatchCase{"??.c", "ab.c", true},
                       MatchCase{"??.c", "a.c", false}));
 
+// In a name that is valid UTF-8 '?' takes a whole character; in any other name one byte.
+INSTANTIATE_TEST_SUITE_P(
+    QuestionMarkByCharacter, WildcardMatchTable,
+    ::testing::Values(
+        // Two, three and four bytes: 'é', '€', U+1F600.
+        MatchCase{"caf?.c", "caf\xC3\xA9.c", true}, MatchCase{"caf??.c", "caf\xC3\xA9.c", false},
+        MatchCase{"??", "\xC3\xA9", false}, MatchCase{"?", "\xE2\x82\xAC", true},
+        MatchCase{"???", "\xE2\x82\xAC", false}, MatchCase{"?.c", "\xF0\x9F\x98\x80.c", true},
+        MatchCase{"????.c", "\xF0\x9F\x98\x80.c", false},
+        MatchCase{"?x?", "\xC3\xA9x\xE2\x82\xAC", true}, MatchCase{"?.*", "\xC3\xA9", true},
+        // After a star a '?' still begins where a character does, never inside one.
+        MatchCase{"*?", "\xE2\x82\xAC", true}, MatchCase{"*??", "\xE2\x82\xAC", false},
+        MatchCase{"*??", "a\xE2\x82\xAC", true}, MatchCase{"a*?", "a\xF0\x9F\x98\x80", true},
+        MatchCase{"*?.c", "\xC3\xA9\xC3\xA9.c", true},
+        // A star still runs over bytes: a stray byte of the pattern after it matches that byte.
+        MatchCase{"*\xA9.c", "\xC3\xA9.c", true},
+        // Not UTF-8: the Latin-1 'é', a lone lead byte, a cut sequence, a surrogate, and a valid
+        // 'é' in a name that a stray byte spoils.
+        MatchCase{"caf?.c", "caf\xE9.c", true}, MatchCase{"?", "\xC3", true},
+        MatchCase{"??", "\xE2\x82", true}, MatchCase{"???", "\xED\xA0\x80", true},
+        MatchCase{"???.c", "\xC3\xA9\xFF.c", true}, MatchCase{"??.c", "\xC3\xA9\xFF.c", false}));
+
 INSTANTIATE_TEST_SUITE_P(
     SeveralStars, WildcardMatchTable,
     ::testing::Values(MatchCase{"*a*b*", "xaybz", true}, MatchCase{"*a*b*", "xbya", false},
