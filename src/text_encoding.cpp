@@ -111,7 +111,7 @@ void append_utf16(std::string_view text, std::basic_string<Unit>& out) {
     while (at < text.size()) {
         Decoded decoded = decode(text.substr(at), true);
         if (!decoded.well_formed) {
-            // One replacement for each byte, not for each ill-formed part.
+            // A byte that begins no sequence is one U+FFFD, and the next byte is looked at anew.
             decoded = {replacement_character, 1, true};
         }
         at += decoded.length;

@@ -1,5 +1,6 @@
-// Names inside the program are UTF-8; Windows speaks UTF-16. These convert between the two so
-// that every UTF-16 name goes there and back unchanged: a lone surrogate, which a Windows name
+// UTF-8, decided here for the whole program: whether text is well-formed, and the sequences it is
+// made of. Names inside the program are UTF-8; Windows speaks UTF-16. The conversions between the
+// two let every UTF-16 name go there and back unchanged: a lone surrogate, which a Windows name
 // may hold although it is no character, is carried in the three-byte form that UTF-8 would give
 // its value (the form known as WTF-8).
 #pragma once
