@@ -19,10 +19,6 @@ constexpr std::size_t wake_batch = 8;
 // The room kept for each name and path of an entry; a longer one gets more when it comes.
 constexpr std::size_t name_room = 256;
 
-// Descriptors left for the standard streams, the directories being searched and whatever else the
-// program was started with.
-constexpr std::uint64_t open_files_kept = 16;
-
 bool refuse_worker_starts = false;
 
 // What a thread took to do: some files to open and count (or cut into stretches), or else one
@@ -269,36 +265,6 @@ bool publish_now_and_then(CountAhead& ahead) {
 
 void refuse_worker_starts_for_testing(bool refuse) {
     refuse_worker_starts = refuse;
-}
-
-std::optional<unsigned> threads_from_setting(std::string_view setting) {
-    if (setting.empty()) {
-        return default_threads();
-    }
-    unsigned threads = 0;
-    for (const char character : setting) {
-        if (character < '0' || character > '9') {
-            return std::nullopt;
-        }
-        threads = threads * 10 + static_cast<unsigned>(character - '0');
-        if (threads > most_threads) {
-            return std::nullopt;
-        }
-    }
-    if (threads == 0) {
-        return std::nullopt;
-    }
-    return threads;
-}
-
-unsigned default_threads() {
-    return std::clamp(processors_available(), 1u, most_default_threads);
-}
-
-unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed) {
-    const std::uint64_t room =
-        open_files_allowed > open_files_kept ? (open_files_allowed - open_files_kept) / 2 : 1;
-    return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, threads));
 }
 
 void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters) {

@@ -19,23 +19,6 @@
 #include "platform.h"
 #include "records.h"
 
-// Threads a run may be given by its setting, and the most it takes by default.
-inline constexpr unsigned most_threads = 256;
-inline constexpr unsigned most_default_threads = 16;
-
-// The number of counting threads that a setting asks for: a whole number from 1 to
-// `most_threads`, or empty for `default_threads()`. None for anything else.
-std::optional<unsigned> threads_from_setting(std::string_view setting);
-
-// One for each processor this program may run on, up to `most_default_threads`.
-unsigned default_threads();
-
-// The threads a run takes when it may have `open_files_allowed` files open at once: each counting
-// thread has one file open, and files counted in stretches stay open, at most one for each thread,
-// while the search and the standard streams need some too. With a low limit, one thread: the run
-// that opens one file at a time.
-unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed);
-
 // How many entries may be in flight for each counting thread: enough that no thread waits for the
 // giving one, few enough that memory stays flat.
 inline constexpr std::size_t entries_per_thread = 16;

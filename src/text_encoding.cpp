@@ -9,28 +9,25 @@ constexpr char32_t last_surrogate = 0xDFFF;
 
 struct Decoded {
     char32_t code_point;
-    // 0 when the bytes begin no sequence.
+    // How many bytes the sequence takes; for an ill-formed one, as `Utf8Sequence` says.
     std::size_t length;
+    bool well_formed;
 };
 
-bool is_continuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The sequence at the start of `text`. The second byte's range rules out the overlong forms,
-// the values above U+10FFFF and, unless they are allowed, the surrogates.
+// The sequence at the start of `text`, not empty. The second byte's range rules out the overlong
+// forms, the values above U+10FFFF and, unless they are allowed, the surrogates.
 Decoded decode(std::string_view text, bool surrogates_allowed) {
     const auto byte_at = [text](std::size_t index) {
         return static_cast<unsigned char>(text[index]);
     };
     const unsigned char lead = byte_at(0);
     if (lead < 0x80) {
-        return {lead, 1};
+        return {lead, 1, true};
     }
     std::size_t length = 0;
     char32_t value = 0;
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xBF;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         value = lead & 0x1F;
@@ -38,31 +35,31 @@ Decoded decode(std::string_view text, bool surrogates_allowed) {
         length = 3;
         value = lead & 0x0F;
         if (lead == 0xE0) {
-            second_low = 0xA0;
+            low = 0xA0;
         } else if (lead == 0xED && !surrogates_allowed) {
-            second_high = 0x9F;
+            high = 0x9F;
         }
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         value = lead & 0x07;
         if (lead == 0xF0) {
-            second_low = 0x90;
+            low = 0x90;
         } else if (lead == 0xF4) {
-            second_high = 0x8F;
+            high = 0x8F;
         }
     } else {
-        return {0, 0};
-    }
-    if (text.size() < length || byte_at(1) < second_low || byte_at(1) > second_high) {
-        return {0, 0};
+        return {0, 1, false};
     }
     for (std::size_t index = 1; index < length; ++index) {
-        if (!is_continuation(byte_at(index))) {
-            return {0, 0};
+        if (index >= text.size() || byte_at(index) < low || byte_at(index) > high) {
+            return {0, index, false};
         }
         value = value << 6 | (byte_at(index) & 0x3F);
+        // Only the second byte has a narrower range.
+        low = 0x80;
+        high = 0xBF;
     }
-    return {value, length};
+    return {value, length, true};
 }
 
 }  // namespace
@@ -75,12 +72,17 @@ bool is_utf8(std::string_view text) {
             continue;
         }
         const Decoded decoded = decode(text.substr(at), false);
-        if (decoded.length == 0) {
+        if (!decoded.well_formed) {
             return false;
         }
         at += decoded.length;
     }
     return true;
+}
+
+Utf8Sequence next_utf8_sequence(std::string_view text) {
+    const Decoded decoded = decode(text, false);
+    return {decoded.length, decoded.well_formed};
 }
 
 std::size_t length_of_finished_sequences(std::string_view text) {
@@ -89,7 +91,7 @@ std::size_t length_of_finished_sequences(std::string_view text) {
     std::size_t start = text.size();
     for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
         const auto byte = static_cast<unsigned char>(text[text.size() - back]);
-        if (!is_continuation(byte)) {
+        if (!is_utf8_continuation(byte)) {
             start = text.size() - back;
             break;
         }
@@ -108,8 +110,9 @@ void append_utf16(std::string_view text, std::basic_string<Unit>& out) {
     std::size_t at = 0;
     while (at < text.size()) {
         Decoded decoded = decode(text.substr(at), true);
-        if (decoded.length == 0) {
-            decoded = {replacement_character, 1};
+        if (!decoded.well_formed) {
+            // A byte that begins no sequence is one U+FFFD, and the next byte is looked at anew.
+            decoded = {replacement_character, 1, true};
         }
         at += decoded.length;
         const char32_t value = decoded.code_point;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 struct Utf8Case {
     std::string_view bytes;
     bool well_formed;
@@ -150,5 +152,31 @@ INSTANTIATE_TEST_SUITE_P(IllFormed, ReplacementTable,
                                            ReplacementCase{"\xF4\x90\x80\x80",
                                                            u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                                            ReplacementCase{"\xC3", u"\uFFFD"}));
+
+// The same rule, for text given as a whole.
+TEST(IsUtf8, AcceptsWellFormedSequencesOnly) {
+    for (const std::string_view valid :
+         {""sv, "plain.c"sv, "caf\xC3\xA9"sv, "\xE2\x82\xAC"sv, "\xF0\x9F\x98\x80"sv,
+          "\xEF\xBF\xBF"sv, "\xF4\x8F\xBF\xBF"sv, "\xED\x9F\xBF"sv, "nul\0inside"sv}) {
+        EXPECT_TRUE(is_utf8(valid)) << valid;
+    }
+    for (const std::string_view invalid : {
+             "caf\xE9.c"sv,         // Latin-1
+             "\x80"sv,              // a continuation byte alone
+             "\xC0\xAF"sv,          // overlong '/'
+             "\xC1\xBF"sv,          // overlong
+             "\xE0\x80\xAF"sv,      // overlong
+             "\xF0\x80\x80\xAF"sv,  // overlong
+             "\xED\xA0\x80"sv,      // a surrogate
+             "\xF4\x90\x80\x80"sv,  // past U+10FFFF
+             "\xF5\x80\x80\x80"sv,  // no such lead byte
+             "\xC3"sv,              // cut short at the end
+             "\xE2\x82"sv,          // cut short at the end
+             "\xE2\x82z"sv,         // cut short by an ASCII byte
+             "\xFF"sv,
+         }) {
+        EXPECT_FALSE(is_utf8(invalid)) << invalid;
+    }
+}
 
 }  // namespace

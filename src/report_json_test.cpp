@@ -1,9 +1,10 @@
-#include "data_format.h"
+#include "report_json.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "records.h"
 
@@ -11,86 +12,10 @@ namespace {
 
 using namespace std::string_view_literals;
 
-TEST(ReportFormatNamed, TakesOnlyTheExactLowerCaseNames) {
-    EXPECT_EQ(report_format_named(""), ReportFormat::table);
-    EXPECT_EQ(report_format_named("csv"), ReportFormat::csv);
-    EXPECT_EQ(report_format_named("json"), ReportFormat::json);
-    for (const std::string_view other : {"CSV", "Json", " csv", "csv ", "table", "xml", "c"}) {
-        EXPECT_FALSE(report_format_named(other)) << '"' << other << '"';
-    }
-}
-
 struct TextCase {
     std::string_view input;
     std::string_view expected;
 };
-
-TEST(AppendCsvField, QuotesOnlyWhatWouldSplitTheRecord) {
-    const TextCase cases[] = {
-        {"", ""},
-        {"src/main.c", "src/main.c"},
-        {"my file.c", "my file.c"},
-        {" lead.c", " lead.c"},
-        {"caf\xE9.c", "caf\xE9.c"},
-        {"a,b.c", "\"a,b.c\""},
-        {"say \"hi\".c", "\"say \"\"hi\"\".c\""},
-        {"\"", "\"\"\"\""},
-        {"new\nline.c", "\"new\nline.c\""},
-        {"cr\r.c", "\"cr\r.c\""},
-        {"a;b\tc", "a;b\tc"},
-    };
-    for (const TextCase& c : cases) {
-        std::string out = "kept,";
-        append_csv_field(out, c.input);
-        EXPECT_EQ(out, "kept," + std::string(c.expected)) << '"' << c.input << '"';
-    }
-}
-
-TEST(CsvRecords, HaveSevenFieldsAndEndInALineFeed) {
-    std::string out;
-    append_csv_header(out);
-    append_csv_counted(out, "src/a,b.c", FileCounts{12, 3, 2, 1, 17});
-    append_csv_failure(out, "locked.c", RecordStatus::cannot_open);
-    append_csv_failure(out, "a.cc", RecordStatus::no_match);
-    append_csv_totals(out, FileCounts{12, 3, 2, 1, 17});
-    EXPECT_EQ(out,
-              "name,status,code,comment,blank,commented,total\n"
-              "\"src/a,b.c\",counted,12,3,2,1,17\n"
-              "locked.c,cannot_open,,,,,\n"
-              "a.cc,no_match,,,,,\n"
-              ",totals,12,3,2,1,17\n");
-}
-
-TEST(CsvRecords, CountsAreWrittenInFull) {
-    std::string out;
-    append_csv_counted(out, "big", FileCounts{18446744073709551615u, 0, 100000, 0, 1});
-    EXPECT_EQ(out, "big,counted,18446744073709551615,0,100000,0,1\n");
-}
-
-TEST(IsValidUtf8, AcceptsWellFormedSequencesOnly) {
-    for (const std::string_view valid :
-         {""sv, "plain.c"sv, "caf\xC3\xA9"sv, "\xE2\x82\xAC"sv, "\xF0\x9F\x98\x80"sv,
-          "\xEF\xBF\xBF"sv, "\xF4\x8F\xBF\xBF"sv, "\xED\x9F\xBF"sv, "nul\0inside"sv}) {
-        EXPECT_TRUE(is_valid_utf8(valid)) << valid;
-    }
-    for (const std::string_view invalid : {
-             "caf\xE9.c"sv,         // Latin-1
-             "\x80"sv,              // a continuation byte alone
-             "\xC0\xAF"sv,          // overlong '/'
-             "\xC1\xBF"sv,          // overlong
-             "\xE0\x80\xAF"sv,      // overlong
-             "\xF0\x80\x80\xAF"sv,  // overlong
-             "\xED\xA0\x80"sv,      // a surrogate
-             "\xF4\x90\x80\x80"sv,  // past U+10FFFF
-             "\xF5\x80\x80\x80"sv,  // no such lead byte
-             "\xC3"sv,              // cut short at the end
-             "\xE2\x82"sv,          // cut short at the end
-             "\xE2\x82z"sv,         // cut short by an ASCII byte
-             "\xFF"sv,
-         }) {
-        EXPECT_FALSE(is_valid_utf8(invalid)) << invalid;
-    }
-}
 
 TEST(AppendJsonString, EscapesQuotesBackslashesAndControlCharacters) {
     const TextCase cases[] = {

@@ -1,4 +1,4 @@
-#include "run_control.h"
+#include "report_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,141 @@
+#include "settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform.h"
+#include "report.h"
+
+namespace {
+
+// `--help` and `--version` are flags only as the sole argument: beside others they are
+// delimiters, like every other word.
+constexpr std::string_view help_flag = "--help";
+constexpr std::string_view version_flag = "--version";
+constexpr std::string_view help_text =
+    "Usage: quesk [START [END [NAME ...]]]\n"
+    "Counts the lines of code, comment lines and blank lines of source files.\n"
+    "\n"
+    "  START  the comment start delimiter; () for none, which makes every\n"
+    "         non-blank line code\n"
+    "  END    the comment end delimiter; () for none, which ends every comment\n"
+    "         at the end of its line\n"
+    "  NAME   a file to count; * and ? match in its directories and its last\n"
+    "         part, and a directory part ** matches any number of directories\n"
+    "Whatever is not on the command line is asked for.\n"
+    "\n"
+    "In a POSIX shell, quote delimiters and names:\n"
+    "  quesk '/*' '*/' 'src/*.c' 'src/*.h'\n"
+    "To count a tree, in one report:\n"
+    "  quesk '/*' '*/' 'src/**/*.c' 'src/**/*.h'\n"
+    "\n"
+    "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
+    "QUESK_THREADS=N: count on N threads (by default one per processor, up to 16;\n"
+    "1 counts one file at a time); the report is the same.\n"
+    "quesk --help, quesk --version: this text, the version.\n"
+    "The manual: man quesk, or README.md with the sources.\n";
+#ifndef QUESK_VERSION
+#error "QUESK_VERSION must be defined by the build, from project() in CMakeLists.txt"
+#endif
+constexpr std::string_view version_text = "quesk " QUESK_VERSION "\n";
+
+constexpr const char* format_variable = "QUESK_FORMAT";
+constexpr const char* threads_variable = "QUESK_THREADS";
+constexpr std::string_view bad_threads_message =
+    "quesk: QUESK_THREADS must be a number of threads from 1 to 256, or empty\n";
+static_assert(most_threads == 256, "the message names the most threads");
+
+// Descriptors left for the standard streams, the directories being searched and whatever else the
+// program was started with.
+constexpr std::uint64_t open_files_kept = 16;
+
+// The text that a lone `--help` or `--version` asks for, or none.
+std::optional<std::string_view> flag_text(int argc, char** argv) {
+    if (argc != 2) {
+        return std::nullopt;
+    }
+    const std::string_view argument = argv[1];
+    if (argument == help_flag) {
+        return help_text;
+    }
+    if (argument == version_flag) {
+        return version_text;
+    }
+    return std::nullopt;
+}
+
+// "quesk: QUESK_FORMAT must be csv or json, or empty for the table", naming every data format.
+std::string unknown_format_message() {
+    std::string names;
+    std::string_view last;
+    for (const ReportFormat* format : report_formats()) {
+        if (format->name.empty()) {
+            continue;
+        }
+        if (!last.empty()) {
+            names += names.empty() ? "" : ", ";
+            names += last;
+        }
+        last = format->name;
+    }
+    names += names.empty() ? "" : " or ";
+    names += last;
+    return "quesk: QUESK_FORMAT must be " + names + ", or empty for the table\n";
+}
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+Settings read_settings(int argc, char** argv) {
+    Settings settings;
+    settings.flag_text = flag_text(argc, argv);
+    if (settings.flag_text) {
+        return settings;
+    }
+    settings.format = report_format_named(environment(format_variable));
+    if (!settings.format) {
+        settings.problem = unknown_format_message();
+        return settings;
+    }
+    const auto threads = threads_from_setting(environment(threads_variable));
+    if (!threads) {
+        settings.problem = bad_threads_message;
+        return settings;
+    }
+    settings.threads = threads_within_open_files(*threads, open_files_allowed());
+    return settings;
+}
+
+std::optional<unsigned> threads_from_setting(std::string_view setting) {
+    if (setting.empty()) {
+        return default_threads();
+    }
+    unsigned threads = 0;
+    for (const char character : setting) {
+        if (character < '0' || character > '9') {
+            return std::nullopt;
+        }
+        threads = threads * 10 + static_cast<unsigned>(character - '0');
+        if (threads > most_threads) {
+            return std::nullopt;
+        }
+    }
+    if (threads == 0) {
+        return std::nullopt;
+    }
+    return threads;
+}
+
+unsigned default_threads() {
+    return std::clamp(processors_available(), 1u, most_default_threads);
+}
+
+unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed) {
+    const std::uint64_t room =
+        open_files_allowed > open_files_kept ? (open_files_allowed - open_files_kept) / 2 : 1;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, threads));
+}

@@ -1,0 +1,41 @@
+// The run's settings: the flags of the command line and the environment's QUESK_FORMAT and
+// QUESK_THREADS, read once into one record before the run starts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct ReportFormat;
+
+// Threads a run may be given by its setting, and the most it takes by default.
+inline constexpr unsigned most_threads = 256;
+inline constexpr unsigned most_default_threads = 16;
+
+struct Settings {
+    // The text that a lone `--help` or `--version` asks for, printed instead of a run.
+    std::optional<std::string_view> flag_text;
+    // What is wrong with a setting in the environment, when one is: the run cannot start.
+    std::string problem;
+    const ReportFormat* format = nullptr;
+    // The threads that count the files, one or more.
+    unsigned threads = 1;
+};
+
+// The settings of this run, from its arguments and its environment. The flags are looked at
+// first: with one, the environment is not.
+Settings read_settings(int argc, char** argv);
+
+// The number of counting threads that a setting asks for: a whole number from 1 to
+// `most_threads`, or empty for `default_threads()`. None for anything else.
+std::optional<unsigned> threads_from_setting(std::string_view setting);
+
+// One for each processor this program may run on, up to `most_default_threads`.
+unsigned default_threads();
+
+// The threads a run takes when it may have `open_files_allowed` files open at once: each counting
+// thread has one file open, and files counted in stretches stay open, at most one for each thread,
+// while the search and the standard streams need some too. With a low limit, one thread: the run
+// that opens one file at a time.
+unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed);
