@@ -13,10 +13,11 @@ enum class ReportFormat { table, csv, json };
 // The format that QUESK_FORMAT names: empty for the table, "csv" or "json"; none for any other.
 std::optional<ReportFormat> report_format_named(std::string_view name);
 
-// What became of a name or of a file it matched.
-enum class RecordStatus { counted, cannot_open, no_match };
+// What became of a name or of a file it matched. A file that cannot be read to its end has no
+// counts, as one that cannot be opened.
+enum class RecordStatus { counted, cannot_open, cannot_read, no_match };
 
-// The word a record carries for `status`: "counted", "cannot_open" or "no_match".
+// The word a record carries for `status`: "counted", "cannot_open", "cannot_read" or "no_match".
 std::string_view status_word(RecordStatus status);
 
 // CSV after RFC 4180: a field is put in double quotes, with each double quote doubled, when it

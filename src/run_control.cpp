@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,9 +72,13 @@ static_assert(most_threads == 256, "the message names the most threads");
 constexpr const char* format_variable = "QUESK_FORMAT";
 constexpr std::string_view unknown_format_message =
     "quesk: QUESK_FORMAT must be csv or json, or empty for the table\n";
-// Status 2: the run could not start (a setting in the environment is wrong), which a script must
-// not take for an empty report.
+// Status 2: the run could not start (a setting in the environment is wrong, or there is not the
+// memory to read files with), which a script must not take for an empty report.
 constexpr int cannot_start_status = 2;
+constexpr std::string_view no_memory_message = "quesk: not enough memory to read files\n";
+// Status 1: the report is not whole, because it could not be written or a file could not be read
+// to its end.
+constexpr int incomplete_report_status = 1;
 
 // The report goes out through one buffer. Every line feed leaves as carriage return and line
 // feed, on a terminal and in a file alike.
@@ -259,6 +264,8 @@ struct Run {
     Delimiters delimiters;
     FileCounts totals;
     std::uint64_t files_counted = 0;
+    // A file whose reading failed part way: it has no counts, and the run ends with status 1.
+    bool read_failed = false;
     ReportFormat format = ReportFormat::table;
     // One data record at a time is built here; its room is kept from record to record.
     std::string record;
@@ -274,7 +281,13 @@ struct Run {
 
 // A file's row or message in the table, or its record in a data format. A data record names the
 // file by the path it was opened by, not by its label.
-void report_file(Run& run, const Match& match, const std::optional<FileCounts>& counts) {
+void report_file(Run& run, const Match& match, const CountedFile& counted) {
+    const std::optional<FileCounts> counts =
+        counted.status == CountStatus::counted ? std::optional(counted.counts) : std::nullopt;
+    const RecordStatus failure = counted.status == CountStatus::cannot_read
+                                     ? RecordStatus::cannot_read
+                                     : RecordStatus::cannot_open;
+    run.read_failed = run.read_failed || counted.status == CountStatus::cannot_read;
     if (counts) {
         ++run.files_counted;
         add_counts(run.totals, *counts);
@@ -282,6 +295,8 @@ void report_file(Run& run, const Match& match, const std::optional<FileCounts>& 
     run.record.clear();
     switch (run.format) {
         case ReportFormat::table:
+            // A file that could not be read to its end gets the message of one that cannot be
+            // opened: it has no counts either.
             if (counts) {
                 print_row(match.full_name, *counts);
             } else {
@@ -294,7 +309,7 @@ void report_file(Run& run, const Match& match, const std::optional<FileCounts>& 
             if (counts) {
                 append_csv_counted(run.record, match.path, *counts);
             } else {
-                append_csv_failure(run.record, match.path, RecordStatus::cannot_open);
+                append_csv_failure(run.record, match.path, failure);
             }
             break;
         case ReportFormat::json:
@@ -302,7 +317,7 @@ void report_file(Run& run, const Match& match, const std::optional<FileCounts>& 
                 const bool first_file = run.files_counted == 1;
                 append_json_counted(run.record, match.path, *counts, first_file);
             } else {
-                append_json_failure(run.held_failures, match.path, RecordStatus::cannot_open,
+                append_json_failure(run.held_failures, match.path, failure,
                                     run.held_failures.empty());
             }
             break;
@@ -359,8 +374,8 @@ void report_no_match(Run& run, std::string_view name) {
     put_data(run.record);
 }
 
-void report_counted_file(Run& run, const Match& match, const std::optional<FileCounts>& counts) {
-    report_file(run, match, counts);
+void report_counted_file(Run& run, const Match& match, const CountedFile& counted) {
+    report_file(run, match, counted);
     // Someone watching should see each file's line as soon as it is counted.
     if (output_is_terminal) {
         flush_output();
@@ -385,7 +400,7 @@ void report_counted_ahead(Run& run, Waiting waiting) {
             const QueuedEntry& entry = ready_entry(ahead, place);
             if (entry.is_file) {
                 report_counted_file(run, Match{entry.name, entry.path, entry.system_path},
-                                    entry.counts);
+                                    entry.counted);
             } else {
                 report_no_match(run, entry.name);
             }
@@ -645,6 +660,12 @@ int run_quesk(int argc, char** argv) {
     }
 
     Run run;
+    // The block that files are read into is had before anything is asked or counted.
+    run.block = allocate_read_block();
+    if (!run.block) {
+        put_error(no_memory_message);
+        return cannot_start_status;
+    }
     run.format = *format;
     prompts_to_error = run.format != ReportFormat::table;
     run.note_names_without_match = standard_error_is_terminal();
@@ -659,12 +680,15 @@ int run_quesk(int argc, char** argv) {
 
     // One thread counts the files one after another, as they come; more count them ahead of the
     // report, which still gives every file's line in the order of the names.
-    const unsigned counting_threads = threads_within_open_files(*threads, open_files_allowed());
+    // Without the memory to count ahead, one thread counts.
+    const unsigned counting_threads = threads_within_open_files(*threads, open_files_free());
     if (counting_threads > 1) {
-        run.ahead = std::make_unique<CountAhead>();
-        start_counting_ahead(*run.ahead, counting_threads, run.delimiters);
-    } else {
-        run.block = std::make_unique<ReadBlock>();
+        run.ahead.reset(new (std::nothrow) CountAhead);
+        if (run.ahead && !start_counting_ahead(*run.ahead, counting_threads, run.delimiters,
+                                               std::move(run.block))) {
+            run.block = std::move(run.ahead->giver_block);
+            run.ahead.reset();
+        }
     }
     if (argc > 3) {
         for (int index = 3; index < argc && !output_failed; ++index) {
@@ -679,5 +703,5 @@ int run_quesk(int argc, char** argv) {
     }
     finish_report(run);
     flush_output();
-    return output_failed ? 1 : 0;
+    return output_failed || run.read_failed ? incomplete_report_status : 0;
 }
