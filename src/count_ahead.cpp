@@ -1,7 +1,7 @@
 #include "count_ahead.h"
 
 #include <algorithm>
-#include <system_error>
+#include <new>
 
 #include "count_ahead_testing.h"
 
@@ -18,6 +18,21 @@ constexpr std::size_t wake_batch = 8;
 
 // The room kept for each name and path of an entry; a longer one gets more when it comes.
 constexpr std::size_t name_room = 256;
+constexpr std::size_t names_of_an_entry = 4;
+
+// A worker is started only while this much memory could still be had besides its block: the
+// giving thread's names and the report need room too, which a thread does not leave it.
+constexpr std::size_t memory_left_to_the_run = std::size_t{4} << 20;
+
+// True when `size` bytes could be had now: a look before memory is asked for in a way that
+// cannot fail softly.
+// The allocation function is called itself, since a new-expression whose memory is never used may
+// be left out by the compiler.
+bool memory_available(std::size_t size) {
+    void* const probe = ::operator new(size, std::nothrow);
+    ::operator delete(probe);
+    return probe != nullptr;
+}
 
 bool refuse_worker_starts = false;
 
@@ -33,22 +48,39 @@ struct Taken {
 };
 
 Slot& slot_of(CountAhead& ahead, std::uint64_t entry) {
-    return ahead.slots[entry % ahead.slots.size()];
+    return ahead.slots[entry % ahead.slot_count];
 }
 
 const Slot& slot_of(const CountAhead& ahead, std::uint64_t entry) {
-    return ahead.slots[entry % ahead.slots.size()];
+    return ahead.slots[entry % ahead.slot_count];
 }
 
 std::uint64_t entry_of(const CountAhead& ahead, const Slot& slot) {
-    const auto index = static_cast<std::uint64_t>(&slot - ahead.slots.data());
+    const auto index = static_cast<std::uint64_t>(&slot - ahead.slots.get());
     // The entry in flight that lives in this slot.
-    const std::uint64_t size = ahead.slots.size();
+    const std::uint64_t size = ahead.slot_count;
     return ahead.oldest + (index + size - ahead.oldest % size) % size;
 }
 
 std::size_t awake_workers(const CountAhead& ahead) {
-    return ahead.workers.size() - ahead.idle_workers;
+    return ahead.worker_count - ahead.idle_workers;
+}
+
+// Under the lock: the oldest file with stretches to hand out is done handing them out.
+void drop_first_stretching(CountAhead& ahead) {
+    std::copy(ahead.stretching.get() + 1, ahead.stretching.get() + ahead.stretching_count,
+              ahead.stretching.get());
+    --ahead.stretching_count;
+}
+
+// Under the lock: `entry` has stretches to hand out, and takes its place by age.
+void add_stretching(CountAhead& ahead, std::uint64_t entry) {
+    std::uint64_t* const first = ahead.stretching.get();
+    std::uint64_t* const end = first + ahead.stretching_count;
+    std::uint64_t* const place = std::upper_bound(first, end, entry);
+    std::copy_backward(place, end, end + 1);
+    *place = entry;
+    ++ahead.stretching_count;
 }
 
 // Under the lock: the oldest work that no thread has taken, up to `most_files` files or one
@@ -59,12 +91,12 @@ Taken take_work(CountAhead& ahead, std::size_t most_files) {
         return taken;
     }
     // A file cut into stretches has been opened, so it comes before every file not yet opened.
-    if (!ahead.stretching.empty()) {
-        Slot& slot = slot_of(ahead, ahead.stretching.front());
+    if (ahead.stretching_count > 0) {
+        Slot& slot = slot_of(ahead, ahead.stretching[0]);
         taken.stretched = &slot;
         taken.stretch = slot.next_stretch++;
         if (slot.next_stretch == slot.plan.count) {
-            ahead.stretching.erase(ahead.stretching.begin());
+            drop_first_stretching(ahead);
         }
         --ahead.untaken;
         return taken;
@@ -94,7 +126,7 @@ void wake_workers(CountAhead& ahead, std::size_t per_thread) {
             --ahead.idle_workers;
             ++ahead.wake_tokens;
             ahead.work_signal.notify_one();
-        } else if (ahead.workers.size() + 1 < ahead.threads) {
+        } else if (ahead.worker_count + 1 < ahead.threads) {
             add_worker(ahead);
         } else {
             return;
@@ -110,41 +142,140 @@ void mark_ready(CountAhead& ahead, Slot& slot) {
     }
 }
 
-// Under the lock: the file is cut into stretches, for any thread to take, oldest file first.
-void start_stretching(CountAhead& ahead, Slot& slot, const FileHandle& file) {
+// Under the lock: the file is cut into stretches, for any thread to take, oldest file first. False
+// when there is not the memory for their counts: the file is then counted whole.
+bool start_stretching(CountAhead& ahead, Slot& slot, const FileHandle& file) {
+    const StretchPlan plan = plan_stretches(file.size_at_open, stretch_length, most_stretches);
+    if (slot.stretch_room < plan.count) {
+        slot.stretches.reset(new (std::nothrow) StretchCount[plan.count]);
+        slot.stretch_room = slot.stretches ? plan.count : 0;
+        if (!slot.stretches) {
+            return false;
+        }
+    }
     slot.file = file;
-    slot.plan = plan_stretches(file.size_at_open, stretch_length, most_stretches);
-    slot.stretches.resize(slot.plan.count);
+    slot.plan = plan;
     slot.next_stretch = 0;
     slot.stretches_done = 0;
     slot.state = EntryState::stretching;
-    const std::uint64_t entry = entry_of(ahead, slot);
-    ahead.stretching.insert(
-        std::upper_bound(ahead.stretching.begin(), ahead.stretching.end(), entry), entry);
+    add_stretching(ahead, entry_of(ahead, slot));
     ahead.untaken += slot.plan.count;
     // A stretch is work enough for a thread of its own.
     wake_workers(ahead, 1);
-    // The giving thread, when it waits, counts too.
+    // The giving thread, when it waits, counts too; and so does a thread waiting for a descriptor.
     ahead.oldest_ready_signal.notify_one();
+    if (ahead.descriptor_waiters > 0) {
+        ahead.descriptor_signal.notify_all();
+    }
+    return true;
+}
+
+// A file that a counting thread opened is closed, or an attempt to open one is over without it:
+// a thread waiting for a descriptor is woken. A waiter counts itself among them under the lock
+// before it looks at `files_open` and `files_closed`, and this looks at the waiters after they
+// have changed, so one of the two sees the other.
+void note_file_gone(CountAhead& ahead, bool closed, bool lock_held) {
+    --ahead.files_open;
+    if (closed) {
+        ++ahead.files_closed;
+    }
+    if (ahead.descriptor_waiters > 0) {
+        if (lock_held) {
+            ahead.descriptor_signal.notify_all();
+        } else {
+            const std::lock_guard<std::mutex> held(ahead.lock);
+            ahead.descriptor_signal.notify_all();
+        }
+    }
+}
+
+void close_counted_file(CountAhead& ahead, const FileHandle& file, bool lock_held) {
+    close_file(file);
+    note_file_gone(ahead, true, lock_held);
+}
+
+// True when a read failed in a stretch that the text reaches: the file then has no true counts.
+bool stretch_read_failed(const StretchCount* stretches, std::size_t count) {
+    for (std::size_t index = 0; index < count; ++index) {
+        if (stretches[index].read_failed) {
+            return true;
+        }
+        if (stretches[index].ends_text) {
+            break;
+        }
+    }
+    return false;
+}
+
+// Counts one stretch that was taken, with the lock held on entry and on return but not while
+// counting.
+void count_taken_stretch(CountAhead& ahead, Slot& slot, std::size_t stretch, ReadBlock& block,
+                         std::unique_lock<std::mutex>& held) {
+    held.unlock();
+    const StretchCount counted =
+        count_file_stretch(slot.file, slot.plan, stretch, ahead.delimiters, block);
+    held.lock();
+    slot.stretches[stretch] = counted;
+    if (++slot.stretches_done == slot.plan.count) {
+        close_counted_file(ahead, slot.file, true);
+        --ahead.files_open_for_stretches;
+        if (stretch_read_failed(slot.stretches.get(), slot.plan.count)) {
+            slot.entry.counted = {CountStatus::cannot_read, {}};
+        } else {
+            slot.entry.counted = {CountStatus::counted,
+                                  join_stretches(slot.stretches.get(), slot.plan.count)};
+        }
+        mark_ready(ahead, slot);
+    }
+}
+
+// Opens a file to count, without the lock. When no descriptor is free, waits for another thread to
+// close a file, counting the stretches that are waiting meanwhile (they may be what holds the
+// files open), and tries again. None when the file cannot be opened; also for want of a
+// descriptor when no other thread has a file open, or is opening one, nor closed one since, to
+// give a descriptor back: they are all held by others.
+std::optional<FileHandle> open_to_count(CountAhead& ahead, const std::string& path,
+                                        ReadBlock& block, std::unique_lock<std::mutex>& held) {
+    for (;;) {
+        const std::uint64_t closed_before = ahead.files_closed;
+        // Counted as open while it is being opened, so that no thread that finds no descriptor
+        // meanwhile takes the others for holding none.
+        ++ahead.files_open;
+        OpenedFile opened = open_file(path);
+        if (opened.file) {
+            return opened.file;
+        }
+        note_file_gone(ahead, false, false);
+        if (!opened.no_descriptor_free) {
+            return std::nullopt;
+        }
+        held.lock();
+        ++ahead.descriptor_waiters;
+        while (ahead.files_closed == closed_before && ahead.files_open > 0 && !ahead.stopping) {
+            const Taken taken = ahead.stretching_count > 0 ? take_work(ahead, 0) : Taken{};
+            if (taken.stretched != nullptr) {
+                count_taken_stretch(ahead, *taken.stretched, taken.stretch, block, held);
+            } else {
+                ahead.descriptor_signal.wait(held);
+            }
+        }
+        --ahead.descriptor_waiters;
+        const bool freed = ahead.files_closed != closed_before && !ahead.stopping;
+        held.unlock();
+        if (!freed) {
+            return std::nullopt;
+        }
+    }
 }
 
 // Does what was taken, with the lock held on entry and on return but not while counting.
 void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
              std::unique_lock<std::mutex>& held) {
-    held.unlock();
     if (Slot* slot = taken.stretched) {
-        const StretchCount counted =
-            count_file_stretch(slot->file, slot->plan, taken.stretch, ahead.delimiters, block);
-        held.lock();
-        slot->stretches[taken.stretch] = counted;
-        if (++slot->stretches_done == slot->plan.count) {
-            close_file(slot->file);
-            --ahead.files_open_for_stretches;
-            slot->entry.counts = join_stretches(slot->stretches.data(), slot->plan.count);
-            mark_ready(ahead, *slot);
-        }
+        count_taken_stretch(ahead, *slot, taken.stretch, block, held);
         return;
     }
+    held.unlock();
     // The counts are written without the lock: no other thread looks at an entry being opened
     // until it is marked ready, under the lock.
     bool stretched[most_files_taken] = {};
@@ -159,25 +290,29 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
             slot.entry.name.swap(slot.entry.pattern);
             continue;
         }
-        std::optional<FileHandle> file = open_file(slot.entry.system_path);
+        std::optional<FileHandle> file = open_to_count(ahead, slot.entry.system_path, block, held);
         if (file && file->size_at_open > stretched_file_size) {
             // Files held open for their stretches are as many as the threads at most, so that a
             // run keeps within its limit on open files; past that, a large file is counted by
             // the thread that opened it.
             held.lock();
-            stretched[index] = ahead.files_open_for_stretches < ahead.threads;
+            stretched[index] = ahead.files_open_for_stretches < ahead.threads &&
+                               start_stretching(ahead, slot, *file);
             if (stretched[index]) {
                 ++ahead.files_open_for_stretches;
-                start_stretching(ahead, slot, *file);
             }
             held.unlock();
         }
         if (stretched[index]) {
             continue;
         }
+        slot.entry.counted = {};
         if (file) {
-            slot.entry.counts = count_open_file(*file, ahead.delimiters, block);
-            close_file(*file);
+            const std::optional<FileCounts> counts =
+                count_open_file(*file, ahead.delimiters, block);
+            close_counted_file(ahead, *file, false);
+            slot.entry.counted = counts ? CountedFile{CountStatus::counted, *counts}
+                                        : CountedFile{CountStatus::cannot_read, {}};
         }
     }
     held.lock();
@@ -208,27 +343,31 @@ void work(CountAhead& ahead, ReadBlock& block) {
     }
 }
 
-// Under the lock: one more worker, awake from its start. When the system cannot start another
-// thread (a limit on processes, or on memory), the run goes on with those it has: the calling
-// thread counts whatever no worker takes.
+void run_worker(void* given) {
+    Worker& worker = *static_cast<Worker*>(given);
+    work(*worker.ahead, *worker.block);
+}
+
+// Under the lock: one more worker, awake from its start, its block had before it starts. When
+// there is not the memory for the block, or the system cannot start another thread (a limit on
+// processes, or on memory), the run goes on with those it has: the calling thread counts whatever
+// no worker takes.
 void add_worker(CountAhead& ahead) {
-    const auto body = [&ahead] {
-        const auto block = std::make_unique<ReadBlock>();
-        work(ahead, *block);
-    };
-#if defined(__cpp_exceptions)
-    try {
-        if (refuse_worker_starts) {
-            throw std::system_error(
-                std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
-        ahead.workers.emplace_back(body);
-    } catch (const std::system_error&) {
-        ahead.threads = static_cast<unsigned>(ahead.workers.size()) + 1;
+    Worker& worker = ahead.workers[ahead.worker_count];
+    worker.ahead = &ahead;
+    if (!worker.block && memory_available(memory_left_to_the_run)) {
+        worker.block = allocate_read_block();
     }
-#else
-    ahead.workers.emplace_back(body);
-#endif
+    std::optional<ThreadHandle> started;
+    if (worker.block && !refuse_worker_starts) {
+        started = start_thread(run_worker, &worker, worker_stack_size);
+    }
+    if (!started) {
+        ahead.threads = static_cast<unsigned>(ahead.worker_count) + 1;
+        return;
+    }
+    worker.thread = *started;
+    ++ahead.worker_count;
 }
 
 // Under the lock: the workers see every entry queued so far.
@@ -246,7 +385,7 @@ Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::str
     slot.entry.name.assign(name);
     slot.entry.path.assign(path);
     slot.entry.system_path.assign(system_path);
-    slot.entry.counts.reset();
+    slot.entry.counted = {};
     slot.entry.to_look_up = false;
     return slot;
 }
@@ -267,26 +406,44 @@ void refuse_worker_starts_for_testing(bool refuse) {
     refuse_worker_starts = refuse;
 }
 
-void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters) {
-    ahead.delimiters = delimiters;
-    ahead.threads = threads;
-    // Room for every worker from the start: starting one then allocates nothing but the thread.
-    ahead.workers.reserve(threads - 1);
-    ahead.slots.resize(entries_per_thread * threads);
+bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
+                          std::unique_ptr<ReadBlock> giver_block) {
+    const std::size_t slot_count = entries_per_thread * threads;
+    // Room for every worker from the start: starting one then allocates nothing but its block and
+    // the thread.
+    std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[threads - 1]);
+    std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[slot_count]);
+    std::unique_ptr<std::uint64_t[]> stretching(new (std::nothrow) std::uint64_t[slot_count]);
+    if (!giver_block) {
+        giver_block = allocate_read_block();
+    }
+    // The names' room is asked for as strings, which have no way to fail softly: first it is made
+    // sure that there is that much.
+    if (!workers || !slots || !stretching || !giver_block ||
+        !memory_available(slot_count * names_of_an_entry * name_room + memory_left_to_the_run)) {
+        ahead.giver_block = std::move(giver_block);
+        return false;
+    }
     // Room for the names of most files from the start, so that a run that gives many allocates
     // for none of them.
-    for (Slot& slot : ahead.slots) {
-        slot.entry.name.reserve(name_room);
-        slot.entry.path.reserve(name_room);
-        slot.entry.system_path.reserve(name_room);
-        slot.entry.pattern.reserve(name_room);
+    for (std::size_t index = 0; index < slot_count; ++index) {
+        QueuedEntry& entry = slots[index].entry;
+        for (std::string* name : {&entry.name, &entry.path, &entry.system_path, &entry.pattern}) {
+            name->reserve(name_room);
+        }
     }
-    ahead.stretching.reserve(ahead.slots.size());
-    ahead.giver_block = std::make_unique<ReadBlock>();
+    ahead.delimiters = delimiters;
+    ahead.threads = threads;
+    ahead.workers = std::move(workers);
+    ahead.slots = std::move(slots);
+    ahead.slot_count = slot_count;
+    ahead.stretching = std::move(stretching);
+    ahead.giver_block = std::move(giver_block);
+    return true;
 }
 
 bool has_room(const CountAhead& ahead) {
-    return ahead.queued - ahead.oldest < ahead.slots.size();
+    return ahead.queued - ahead.oldest < ahead.slot_count;
 }
 
 bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
@@ -356,19 +513,21 @@ void stop_counting_ahead(CountAhead& ahead) {
         ahead.stopping = true;
         ahead.untaken = 0;
         ahead.work_signal.notify_all();
+        ahead.descriptor_signal.notify_all();
     }
-    for (std::thread& worker : ahead.workers) {
-        worker.join();
+    for (std::size_t index = 0; index < ahead.worker_count; ++index) {
+        join_thread(ahead.workers[index].thread);
     }
-    ahead.workers.clear();
+    ahead.worker_count = 0;
     // A file cut into stretches that were not all counted is still open.
-    for (Slot& slot : ahead.slots) {
+    for (std::size_t index = 0; index < ahead.slot_count; ++index) {
+        Slot& slot = ahead.slots[index];
         if (slot.state == EntryState::stretching) {
-            close_file(slot.file);
+            close_counted_file(ahead, slot.file, false);
         }
         slot.state = EntryState::free;
     }
-    ahead.stretching.clear();
+    ahead.stretching_count = 0;
     ahead.files_open_for_stretches = 0;
     ahead.oldest = ahead.published = ahead.next_to_open = ahead.queued;
     ahead.files_unpublished = 0;

@@ -12,12 +12,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "line_counter.h"
 #include "platform.h"
 #include "records.h"
+
+// The stack that each worker is started with, whatever the program's own: counting keeps no large
+// buffer on a stack.
+inline constexpr std::size_t worker_stack_size = std::size_t{512} << 10;
 
 // How many entries may be in flight for each counting thread: enough that no thread waits for the
 // giving one, few enough that memory stays flat.
@@ -39,8 +41,8 @@ struct QueuedEntry {
     std::string name;
     std::string path;
     std::string system_path;
-    // For a file: its counts, or none when it could not be opened.
-    std::optional<FileCounts> counts;
+    // For a file: its counts, or why it has none.
+    CountedFile counted;
     // A file that is yet to be looked up by the thread that counts it, and the pattern that named
     // it: when it proves no ordinary file, the entry becomes that pattern matching nothing.
     bool to_look_up = false;
@@ -54,20 +56,32 @@ struct Slot {
     QueuedEntry entry;
     EntryState state = EntryState::free;
     // While stretching: the open file, how it is cut, the next stretch to hand out, the stretches
-    // counted so far and their counts.
+    // counted so far and their counts, in room kept from file to file.
     FileHandle file;
     StretchPlan plan;
     std::size_t next_stretch = 0;
     std::size_t stretches_done = 0;
-    std::vector<StretchCount> stretches;
+    std::unique_ptr<StretchCount[]> stretches;
+    std::size_t stretch_room = 0;
+};
+
+struct CountAhead;
+
+// A counting thread besides the giving one, with the block it reads into.
+struct Worker {
+    CountAhead* ahead = nullptr;
+    std::unique_ptr<ReadBlock> block;
+    ThreadHandle thread;
 };
 
 // What the threads share. Entries are numbered in the order they were queued; entry n lives in
-// slots[n % slots.size()].
+// slots[n % slot_count]. All its room is had when counting starts, without throwing: what cannot
+// be had is a thread less, or a file counted whole.
 struct CountAhead {
     Delimiters delimiters;
     unsigned threads = 1;
-    std::vector<Slot> slots;
+    std::unique_ptr<Slot[]> slots;
+    std::size_t slot_count = 0;
     std::unique_ptr<ReadBlock> giver_block;
 
     // Written by the giving thread alone: the entries queued, and those among them not yet
@@ -88,9 +102,10 @@ struct CountAhead {
     std::uint64_t oldest = 0;
     std::uint64_t published = 0;
     std::uint64_t next_to_open = 0;
-    // Files cut into stretches that still have stretches to hand out, oldest first; and the files
-    // that are open for their stretches, at most `threads`.
-    std::vector<std::uint64_t> stretching;
+    // Files cut into stretches that still have stretches to hand out, oldest first (room for one
+    // in each slot); and the files that are open for their stretches, at most `threads`.
+    std::unique_ptr<std::uint64_t[]> stretching;
+    std::size_t stretching_count = 0;
     std::size_t files_open_for_stretches = 0;
     // Files to open and stretches to count that no thread has taken yet.
     std::size_t untaken = 0;
@@ -100,7 +115,17 @@ struct CountAhead {
     // Set under the lock; a worker also looks at it between the files it took, without the lock.
     std::atomic<bool> stopping = false;
     // Started as work comes, up to `threads` - 1: the giving thread counts too while it waits.
-    std::vector<std::thread> workers;
+    std::unique_ptr<Worker[]> workers;
+    std::size_t worker_count = 0;
+
+    // The files that the threads have open, and how many they have closed so far: a thread that
+    // finds no descriptor free waits, on `descriptor_signal`, for one of the others to close a
+    // file. `descriptor_waiters` (changed under the lock) tells a thread that closes one to wake
+    // them.
+    std::atomic<std::size_t> files_open = 0;
+    std::atomic<std::uint64_t> files_closed = 0;
+    std::atomic<std::size_t> descriptor_waiters = 0;
+    std::condition_variable descriptor_signal;
 
     CountAhead() = default;
     CountAhead(const CountAhead&) = delete;
@@ -109,9 +134,13 @@ struct CountAhead {
     ~CountAhead();
 };
 
-// Readies counting with `threads` threads in all (2 or more), the calling one among them. A worker
-// that the system cannot start leaves its work to the others, and to the calling thread.
-void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters);
+// Readies counting with `threads` threads in all (2 or more), the calling one among them, which
+// reads into `giver_block`, or into one of its own when none is given. A worker that the system
+// cannot start, or whose block there is not the memory for, leaves its work to the others, and to
+// the calling thread. False, with nothing begun, when there is not the memory to count ahead: the
+// block given is then left in `ahead.giver_block`.
+bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
+                          std::unique_ptr<ReadBlock> giver_block = nullptr);
 
 // True when another entry may be queued now.
 bool has_room(const CountAhead& ahead);

@@ -12,8 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "count_ahead_testing.h"
 #include "line_counter.h"
+#include "platform_testing.h"
 #include "records.h"
 #include "test_support.h"
 
@@ -25,7 +28,7 @@ const Delimiters c_style{"/*", "*/"};
 struct Fixture {
     std::string name;
     std::string path;
-    std::optional<FileCounts> counts;
+    CountedFile counted;
     bool no_match = false;
     // When not empty, the file is queued to be looked up by the thread that counts it, as this
     // pattern named it; a name that proves no ordinary file is then this pattern matching nothing.
@@ -48,10 +51,10 @@ class CountAheadOrder : public ::testing::Test {
     }
 
     static Fixture missing(const std::string& name) {
-        return {name, ::testing::TempDir() + "quesk_count_ahead_missing/" + name, std::nullopt};
+        return {name, ::testing::TempDir() + "quesk_count_ahead_missing/" + name, {}};
     }
 
-    static Fixture no_match(const std::string& name) { return {name, "", std::nullopt, true}; }
+    static Fixture no_match(const std::string& name) { return {name, "", {}, true}; }
 
     static Fixture to_look_up(Fixture fixture, bool names_a_file) {
         fixture.pattern = "pattern/" + fixture.name;
@@ -73,7 +76,7 @@ class CountAheadOrder : public ::testing::Test {
                 EXPECT_EQ(entry.name, wanted.no_match && !wanted.pattern.empty() ? wanted.pattern
                                                                                  : wanted.name);
                 EXPECT_EQ(entry.is_file, !wanted.no_match) << wanted.name;
-                EXPECT_EQ(entry.counts, wanted.counts)
+                EXPECT_EQ(entry.counted, wanted.counted)
                     << wanted.name << ", " << threads << " threads";
             }
             drop_oldest(ahead, ready);
@@ -136,7 +139,7 @@ TEST_F(CountAheadOrder, NamesLookedUpByTheCountingThreads) {
         if (index % 7 == 3) {
             fixtures.push_back(to_look_up(missing(name), false));
         } else if (index % 11 == 4) {
-            fixtures.push_back(to_look_up({name, ::testing::TempDir(), std::nullopt}, false));
+            fixtures.push_back(to_look_up({name, ::testing::TempDir(), {}}, false));
         } else {
             const Fixture found = file(name, std::string(index % 5, '\n') + "x; /* y */\n");
             fixtures.push_back(index % 2 == 0 ? to_look_up(found, true) : found);
@@ -202,6 +205,64 @@ TEST_F(CountAheadOrder, NoWorkerCanStart) {
     refuse_worker_starts_for_testing(false);
 }
 
+// Every read fails from 64 KiB on: a file that reaches there, whether counted whole or in
+// stretches, has no counts and is a failure of its own, in its place; the files before and after it
+// are counted. A Ctrl-Z before that point ends the text, so nothing past it is read or fails.
+TEST_F(CountAheadOrder, FilesWhoseReadsFailPartWay) {
+    constexpr std::uint64_t failing_from = 64 << 10;
+    std::string large;
+    while (large.size() < stretched_file_size + stretch_length) {
+        large += "x; /* y */\n\n";
+    }
+    const std::string ended_early = "a;\n\x1A" + large;
+    std::vector<Fixture> fixtures = {file("read_before.c", "x;\n")};
+    fixtures.push_back(file("read_large.c", large));
+    fixtures.back().counted = {CountStatus::cannot_read, {}};
+    fixtures.push_back(file("read_medium.c", large.substr(0, 2 * failing_from)));
+    fixtures.back().counted = {CountStatus::cannot_read, {}};
+    fixtures.push_back(file("read_ended_early.c", ended_early));
+    for (int index = 0; index < 30; ++index) {
+        fixtures.push_back(file("read_after_" + std::to_string(index) + ".c", "/*\n*/ x;\n"));
+    }
+    fail_reads_from_for_testing(failing_from);
+    for (const unsigned threads : {2u, 8u}) {
+        expect_in_order(fixtures, threads);
+    }
+    fail_reads_from_for_testing(no_failing_reads);
+}
+
+// With only a few descriptors free, threads that find none free wait for one instead of taking
+// the file for one that cannot be opened: every file is counted, a large one in stretches
+// among them, and a file that is missing still cannot be opened.
+TEST_F(CountAheadOrder, FewDescriptorsFree) {
+    std::string large;
+    while (large.size() < stretched_file_size + 2 * stretch_length) {
+        large += "x; /* y */\n";
+    }
+    std::vector<Fixture> fixtures;
+    for (int index = 0; index < 200; ++index) {
+        const std::string name = "descriptors_" + std::to_string(index) + ".c";
+        if (index == 50) {
+            fixtures.push_back(file(name, large));
+        } else if (index % 41 == 3) {
+            fixtures.push_back(missing(name));
+        } else {
+            fixtures.push_back(file(name, std::string(index % 4, '\n') + "/* a */ b;\n"));
+        }
+    }
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const std::uint64_t allowed = before.rlim_cur == RLIM_INFINITY ? 1 << 20 : before.rlim_cur;
+    const std::uint64_t in_use = allowed - open_files_free();
+    for (const std::uint64_t free : {1u, 2u, 3u}) {
+        struct rlimit lowered = before;
+        lowered.rlim_cur = static_cast<rlim_t>(in_use + free);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        expect_in_order(fixtures, 8);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    }
+}
+
 // Stopping with files queued, some being counted and a large one cut into stretches: it returns,
 // with every worker ended, whatever stood where.
 TEST_F(CountAheadOrder, StopsWithWorkInFlight) {
@@ -220,9 +281,9 @@ TEST_F(CountAheadOrder, StopsWithWorkInFlight) {
             queue_file(ahead, small_file.name, small_file.path, small_file.path);
         }
         ASSERT_GE(oldest_ready(ahead, true), 1u);
-        EXPECT_EQ(ready_entry(ahead, 0).counts, small_file.counts);
+        EXPECT_EQ(ready_entry(ahead, 0).counted, small_file.counted);
         stop_counting_ahead(ahead);
-        EXPECT_TRUE(ahead.workers.empty());
+        EXPECT_EQ(ahead.worker_count, 0u);
     }
     // Left to the destructor.
     CountAhead ahead;

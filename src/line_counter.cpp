@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "byte_scan.h"
 #include "platform.h"
@@ -122,7 +123,8 @@ void keep_open_piece(CountState& state, const unsigned char* bytes, std::size_t 
 std::size_t count_without_carriage_returns(CountState& state, const unsigned char* data,
                                            std::size_t size, const Delimiters& delimiters) {
     // On the stack, not in the state: a state is a plain value, and the copy lives only here.
-    unsigned char copy[1 << 16];
+    // Small, since a stack may be small; the copies are rare.
+    unsigned char copy[1 << 12];
     const CarriageReturnsDropped dropped = drop_carriage_returns(data, size, copy, sizeof copy);
     state.ended = dropped.reached_end_of_text;
     const InPlaceCount counted = count_in_place(state, copy, dropped.produced, delimiters);
@@ -238,22 +240,32 @@ FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimi
     return counts;
 }
 
-std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters,
-                                     ReadBlock& block) {
-    auto file = open_file(path);
-    if (!file) {
-        return std::nullopt;
-    }
-    const FileCounts counts = count_open_file(*file, delimiters, block);
-    close_file(*file);
-    return counts;
+std::unique_ptr<ReadBlock> allocate_read_block() {
+    return std::unique_ptr<ReadBlock>(new (std::nothrow) ReadBlock);
 }
 
-FileCounts count_open_file(FileHandle& file, const Delimiters& delimiters, ReadBlock& block) {
+CountedFile count_file(std::string_view path, const Delimiters& delimiters, ReadBlock& block) {
+    std::optional<FileHandle> file = open_file(path).file;
+    if (!file) {
+        return {};
+    }
+    const std::optional<FileCounts> counts = count_open_file(*file, delimiters, block);
+    close_file(*file);
+    if (!counts) {
+        return {CountStatus::cannot_read, {}};
+    }
+    return {CountStatus::counted, *counts};
+}
+
+std::optional<FileCounts> count_open_file(FileHandle& file, const Delimiters& delimiters,
+                                          ReadBlock& block) {
     CountState state;
     for (;;) {
         const std::ptrdiff_t got = read_file(file, block.bytes, sizeof block.bytes);
-        if (got <= 0) {
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
             break;
         }
         count_block(state, block.bytes, static_cast<std::size_t>(got), delimiters);
@@ -377,6 +389,7 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
     std::uint64_t next_reach = page_size;
     bool begun = index == 0;
     bool ended_early = false;
+    bool read_failed = false;
     while (read_at < plan.size && !counter.outside.ended) {
         if (read_at >= read_up_to) {
             read_up_to = std::min(plan.size, read_at + next_reach);
@@ -386,7 +399,11 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
             std::min<std::uint64_t>(sizeof block.bytes, read_up_to - read_at));
         const std::ptrdiff_t got = read_file_at(file, read_at, block.bytes, wanted);
         const auto passed_over = static_cast<std::size_t>(position - read_at);
-        if (got <= 0 || static_cast<std::size_t>(got) < passed_over) {
+        if (got < 0) {
+            read_failed = true;
+            break;
+        }
+        if (got == 0 || static_cast<std::size_t>(got) < passed_over) {
             ended_early = true;
             break;
         }
@@ -427,6 +444,7 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
         position += size;
     }
     StretchCount result = finish_stretch_count(counter, delimiters);
-    result.ends_text = result.ends_text || ended_early;
+    result.ends_text = result.ends_text || ended_early || read_failed;
+    result.read_failed = read_failed;
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,13 +63,28 @@ struct alignas(page_size) ReadBlock {
     unsigned char bytes[1 << 18];
 };
 
-// Opens the file at `path`, counts all its lines and closes it. None when it cannot be opened; a
-// read error ends the file as its end would.
-std::optional<FileCounts> count_file(std::string_view path, const Delimiters& delimiters,
-                                     ReadBlock& block);
+// A block, or none when there is not the memory for one.
+std::unique_ptr<ReadBlock> allocate_read_block();
 
-// Counts an open file from where it has been read to its end, reading it into `block`.
-FileCounts count_open_file(FileHandle& file, const Delimiters& delimiters, ReadBlock& block);
+// What became of a file given to be counted. A file whose reading failed part way has no true
+// counts: it is a failure of its own, not the end of the file.
+enum class CountStatus { counted, cannot_open, cannot_read };
+
+struct CountedFile {
+    CountStatus status = CountStatus::cannot_open;
+    // When counted.
+    FileCounts counts;
+
+    bool operator==(const CountedFile&) const = default;
+};
+
+// Opens the file at `path`, counts all its lines and closes it.
+CountedFile count_file(std::string_view path, const Delimiters& delimiters, ReadBlock& block);
+
+// Counts an open file from where it has been read to its end, reading it into `block`; none when
+// a read fails.
+std::optional<FileCounts> count_open_file(FileHandle& file, const Delimiters& delimiters,
+                                          ReadBlock& block);
 
 // ---- Counting one file in stretches, on several threads ----
 //
@@ -84,6 +100,8 @@ struct StretchCount {
     bool leaves_comment_open[2] = {false, true};
     // Nothing after this stretch belongs to the text: a Ctrl-Z ended it, or the file ended early.
     bool ends_text = false;
+    // A read failed before the stretch was counted to its end (which ends the text too).
+    bool read_failed = false;
 };
 
 // One stretch's count, fed block by block. The count begun inside a comment is kept only until

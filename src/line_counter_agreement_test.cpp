@@ -472,7 +472,7 @@ class FileStretches : public ::testing::Test {
     FileCounts count_in_stretches(std::string_view text, std::uint64_t length,
                                   const Delimiters& delimiters) {
         write_scratch_file(path_, text);
-        const std::optional<FileHandle> file = open_file(path_);
+        const std::optional<FileHandle> file = open_file(path_).file;
         EXPECT_TRUE(file.has_value());
         if (!file) {
             return {};

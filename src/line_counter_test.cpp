@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform_testing.h"
 #include "records.h"
 #include "test_support.h"
 
@@ -452,12 +453,18 @@ class CountFile : public ::testing::Test {
     }
 
     std::optional<FileCounts> count(const std::string& path, const Delimiters& delimiters) {
-        return count_file(path, delimiters, *block_);
+        const CountedFile counted = count_file(path, delimiters, *block_);
+        EXPECT_NE(counted.status, CountStatus::cannot_read) << path;
+        if (counted.status != CountStatus::counted) {
+            return std::nullopt;
+        }
+        return counted.counts;
     }
+
+    std::unique_ptr<ReadBlock> block_ = std::make_unique<ReadBlock>();
 
   private:
     std::vector<std::string> written_;
-    std::unique_ptr<ReadBlock> block_ = std::make_unique<ReadBlock>();
 };
 
 TEST_F(CountFile, CountsASmallFile) {
@@ -486,6 +493,42 @@ TEST_F(CountFile, LargeFileReadInManyBlocks) {
     const std::optional<FileCounts> counts = count(write_file("large.c", text), c_style);
     ASSERT_TRUE(counts.has_value());
     EXPECT_EQ(*counts, expected_counts(15000, 10000, 5000, 5000));
+}
+
+// A read that fails part way leaves the file without counts; a file that ends before the failure,
+// or whose text a Ctrl-Z ends before it, is counted.
+TEST_F(CountFile, ReadThatFailsPartWay) {
+    const std::string line = "x; /* y */\n";
+    std::string text;
+    while (text.size() < 3 * sizeof(ReadBlock::bytes)) {
+        text += line;
+    }
+    const std::string failing = write_file("failing.c", text);
+    const std::string short_one = write_file("short.c", "x;\n\n");
+    const std::string ended = write_file("ended.c", "x;\n\x1A" + text);
+    fail_reads_from_for_testing(sizeof(ReadBlock::bytes) + 1000);
+    const CountedFile counted_failing = count_file(failing, c_style, *block_);
+    const CountedFile counted_short = count_file(short_one, c_style, *block_);
+    const CountedFile counted_ended = count_file(ended, c_style, *block_);
+    fail_reads_from_for_testing(no_failing_reads);
+    EXPECT_EQ(counted_failing, (CountedFile{CountStatus::cannot_read, {}}));
+    EXPECT_EQ(counted_short, (CountedFile{CountStatus::counted, expected_counts(1, 0, 1, 0)}));
+    EXPECT_EQ(counted_ended, (CountedFile{CountStatus::counted, expected_counts(1, 0, 0, 0)}));
+}
+
+// What is appended to a file after it was opened is not counted: the file ends at the size it had.
+TEST_F(CountFile, CountsUpToTheSizeAtOpen) {
+    std::string text;
+    while (text.size() < 3 * sizeof(ReadBlock::bytes)) {
+        text += "x;\n";
+    }
+    const std::string path = write_file("growing.c", text);
+    std::optional<FileHandle> file = open_file(path).file;
+    ASSERT_TRUE(file.has_value());
+    std::ofstream(path, std::ios::binary | std::ios::app) << "/* appended */\n\n";
+    const std::optional<FileCounts> counts = count_open_file(*file, c_style, *block_);
+    close_file(*file);
+    EXPECT_EQ(counts, expected_counts(text.size() / 3, 0, 0, 0));
 }
 
 TEST_F(CountFile, PathThatDoesNotExistGivesNone) {

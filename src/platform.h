@@ -81,16 +81,25 @@ struct FileHandle {
     std::uint64_t read_so_far = 0;
 };
 
-// Opens an ordinary file for reading, or gives none. `path` is a `system_path` of the search, or
-// any path the system takes.
-std::optional<FileHandle> open_file(std::string_view path);
+// What opening a file gave: the file, or none and whether that was for want of a descriptor.
+struct OpenedFile {
+    std::optional<FileHandle> file;
+    // The program, or the system, has as many files open as it may: the file itself may well open
+    // once another one is closed.
+    bool no_descriptor_free = false;
+};
+
+// Opens an ordinary file for reading. `path` is a `system_path` of the search, or any path the
+// system takes.
+OpenedFile open_file(std::string_view path);
 
 // Reads the next bytes, up to `capacity`: the number read, 0 at the end of the file, below 0 on an
-// error.
+// error. A file whose size at open says something ends there: what is appended later is not read.
 std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity);
 
 // Reads up to `capacity` bytes from `offset` on, without moving where `read_file` goes on: the
-// number read, 0 at or past the end of the file, below 0 on an error.
+// number read, 0 at or past the end of the file (its size at open, when that says something),
+// below 0 on an error.
 std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsigned char* buffer,
                             std::size_t capacity);
 
@@ -100,12 +109,27 @@ void close_file(const FileHandle& file);
 // mask (elsewhere on POSIX those online), on Windows the active processors.
 unsigned processors_available();
 
-// The most files this program may have open at once, standard streams and directories included:
-// on POSIX its limit on descriptors.
-std::uint64_t open_files_allowed();
+// How many more files this program may open now: on POSIX its limit on descriptors less the
+// descriptors in use, the standard streams and whatever else it was started with among them.
+std::uint64_t open_files_free();
+
+// A thread started by `start_thread`.
+struct ThreadHandle {
+    std::uintptr_t value = 0;
+};
+
+// Runs `body(argument)` on a thread of its own, with a stack of `stack_size` bytes (or the least
+// the system takes), whatever stack the program itself was given. None when the system cannot
+// start it, for a limit on threads or on memory.
+std::optional<ThreadHandle> start_thread(void (*body)(void*), void* argument,
+                                         std::size_t stack_size);
+
+// Waits for the thread to end.
+void join_thread(ThreadHandle thread);
 
 // Readies standard input, output and error to carry bytes unchanged, and makes a write to a
-// closed pipe fail instead of ending the program.
+// closed pipe, or past the limit on a file's size, fail instead of ending the program. A write to
+// a standard stream that cannot take more now (one set not to block) waits until it can.
 void prepare_standard_streams();
 
 // Reads what standard input holds next: the number of bytes read, 0 at the end of the input,

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "platform.h"
@@ -305,36 +309,64 @@ int compare_directory_names(std::string_view left, std::string_view right) {
 // Files above this size are announced to the system as read from start to end, for its read-ahead.
 constexpr off_t sequential_hint_size = off_t{1} << 20;
 
-std::optional<FileHandle> open_file(std::string_view path) {
+namespace {
+
+std::atomic<std::uint64_t> failing_reads_from = no_failing_reads;
+
+// How much of a read of `capacity` bytes from `offset` on may be made: not past the size at open,
+// when that says something, nor past where reads fail for a test. Below 0 when it must fail.
+std::ptrdiff_t readable(const FileHandle& file, std::uint64_t offset, std::size_t capacity) {
+    std::uint64_t end = failing_reads_from.load(std::memory_order_relaxed);
+    if (offset >= end) {
+        return -1;
+    }
+    if (file.size_at_open > 0) {
+        end = std::min(end, file.size_at_open);
+    }
+    const std::uint64_t room = end > offset ? end - offset : 0;
+    return static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
+        {capacity, room, static_cast<std::uint64_t>(std::numeric_limits<ssize_t>::max())}));
+}
+
+}  // namespace
+
+void fail_reads_from_for_testing(std::uint64_t offset) {
+    failing_reads_from.store(offset, std::memory_order_relaxed);
+}
+
+OpenedFile open_file(std::string_view path) {
     char terminated_path[PATH_MAX];
     if (!terminate(path, terminated_path)) {
-        return std::nullopt;
+        return {};
     }
     // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
     const int descriptor = ::open(terminated_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        return std::nullopt;
+        return {std::nullopt, errno == EMFILE || errno == ENFILE};
     }
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        return std::nullopt;
+        return {};
     }
 #ifdef POSIX_FADV_SEQUENTIAL
     if (status.st_size > sequential_hint_size) {
         ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 #endif
-    return FileHandle{descriptor, static_cast<std::uint64_t>(status.st_size), 0};
+    return {FileHandle{descriptor, static_cast<std::uint64_t>(status.st_size), 0}, false};
 }
 
 std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity) {
-    const bool known = file.size_at_open > 0;
-    if (known && file.read_so_far >= file.size_at_open) {
-        return 0;
+    // Past the size at open the file is taken to end, which also saves the read that would only
+    // report its end.
+    const std::ptrdiff_t wanted = readable(file, file.read_so_far, capacity);
+    if (wanted <= 0) {
+        return wanted;
     }
     for (;;) {
-        const ssize_t got = ::read(static_cast<int>(file.value), buffer, capacity);
+        const ssize_t got =
+            ::read(static_cast<int>(file.value), buffer, static_cast<std::size_t>(wanted));
         if (got >= 0 || errno != EINTR) {
             if (got > 0) {
                 file.read_so_far += static_cast<std::uint64_t>(got);
@@ -349,9 +381,13 @@ std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsign
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return 0;
     }
+    const std::ptrdiff_t wanted = readable(file, offset, capacity);
+    if (wanted <= 0) {
+        return wanted;
+    }
     for (;;) {
-        const ssize_t got =
-            ::pread(static_cast<int>(file.value), buffer, capacity, static_cast<off_t>(offset));
+        const ssize_t got = ::pread(static_cast<int>(file.value), buffer,
+                                    static_cast<std::size_t>(wanted), static_cast<off_t>(offset));
         if (got >= 0 || errno != EINTR) {
             return got;
         }
@@ -374,16 +410,103 @@ unsigned processors_available() {
     return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-std::uint64_t open_files_allowed() {
+namespace {
+
+// Descriptors are counted up to here: a program started with more in use than this, under a
+// limit above it, has room enough for every thread anyway.
+constexpr std::uint64_t descriptors_counted = 1 << 16;
+
+// The descriptors in use below `end`, asked of the system a few hundred at a time: poll marks
+// each one that is not open, and needs no descriptor of its own.
+std::uint64_t descriptors_in_use(std::uint64_t end) {
+    constexpr std::size_t batch = 256;
+    struct pollfd asked[batch];
+    std::uint64_t in_use = 0;
+    for (std::uint64_t first = 0; first < end; first += batch) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(batch, end - first));
+        for (std::size_t index = 0; index < count; ++index) {
+            asked[index] = {static_cast<int>(first + index), 0, 0};
+        }
+        if (::poll(asked, count, 0) < 0) {
+            // Taken as all in use: the room is never overstated.
+            in_use += count;
+            continue;
+        }
+        for (std::size_t index = 0; index < count; ++index) {
+            in_use += (asked[index].revents & POLLNVAL) == 0 ? 1 : 0;
+        }
+    }
+    return in_use;
+}
+
+}  // namespace
+
+std::uint64_t open_files_free() {
     struct rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return std::numeric_limits<std::uint64_t>::max();
     }
-    return static_cast<std::uint64_t>(limit.rlim_cur);
+    const auto allowed = static_cast<std::uint64_t>(limit.rlim_cur);
+    const std::uint64_t in_use = descriptors_in_use(std::min(allowed, descriptors_counted));
+    return allowed > in_use ? allowed - in_use : 0;
+}
+
+namespace {
+
+struct ThreadStart {
+    void (*body)(void*);
+    void* argument;
+};
+
+void* run_thread(void* start) {
+    const ThreadStart given = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    given.body(given.argument);
+    return nullptr;
+}
+
+}  // namespace
+
+static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a thread fits its handle");
+
+std::optional<ThreadHandle> start_thread(void (*body)(void*), void* argument,
+                                         std::size_t stack_size) {
+    auto* start = new (std::nothrow) ThreadStart{body, argument};
+    if (start == nullptr) {
+        return std::nullopt;
+    }
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) {
+        delete start;
+        return std::nullopt;
+    }
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    stack_size = std::max<std::size_t>(stack_size, PTHREAD_STACK_MIN);
+    stack_size = (stack_size + page - 1) / page * page;
+    pthread_t thread;
+    const bool started = ::pthread_attr_setstacksize(&attributes, stack_size) == 0 &&
+                         ::pthread_create(&thread, &attributes, run_thread, start) == 0;
+    ::pthread_attr_destroy(&attributes);
+    if (!started) {
+        delete start;
+        return std::nullopt;
+    }
+    ThreadHandle handle;
+    std::memcpy(&handle.value, &thread, sizeof thread);
+    return handle;
+}
+
+void join_thread(ThreadHandle handle) {
+    pthread_t thread;
+    std::memcpy(&thread, &handle.value, sizeof thread);
+    ::pthread_join(thread, nullptr);
 }
 
 void prepare_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
+    // A write past the limit on a file's size then fails with EFBIG, as a write to a full disk
+    // fails, instead of ending the program.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::ptrdiff_t read_standard_input(unsigned char* buffer, std::size_t capacity) {
@@ -401,6 +524,14 @@ bool write_all(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A stream set not to block, whose reader is slower than the report: wait for room.
+            struct pollfd ready = {descriptor, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) < 0 && errno != EINTR) {
+                return false;
+            }
             continue;
         }
         if (written <= 0) {

@@ -1,10 +1,15 @@
 #include "platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -171,6 +176,103 @@ TEST_F(ListSubdirectories, ADirectoryThatCannotBeReadIsTriedOnce) {
         EXPECT_EQ(listed(directory, ".*"), std::nullopt);
         EXPECT_EQ(directory_reads() - reads, 1u) << directory;
     }
+}
+
+class OpenAndRead : public ::testing::Test {
+  protected:
+    void TearDown() override { std::remove(path_.c_str()); }
+
+    std::string path_ = ::testing::TempDir() + "quesk_platform_" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+};
+
+// Reads stop at the size the file had when it was opened, however much is appended later; a
+// file that was empty then says nothing by its size, and is read to its end.
+TEST_F(OpenAndRead, ReadsEndAtTheSizeAtOpen) {
+    std::ofstream(path_, std::ios::binary) << "0123456789";
+    std::optional<FileHandle> file = open_file(path_).file;
+    ASSERT_TRUE(file.has_value());
+    std::ofstream(path_, std::ios::binary | std::ios::app) << "appended";
+    unsigned char buffer[64];
+    EXPECT_EQ(read_file_at(*file, 4, buffer, sizeof buffer), 6);
+    EXPECT_EQ(read_file_at(*file, 10, buffer, sizeof buffer), 0);
+    EXPECT_EQ(read_file(*file, buffer, 4), 4);
+    EXPECT_EQ(read_file(*file, buffer, sizeof buffer), 6);
+    EXPECT_EQ(read_file(*file, buffer, sizeof buffer), 0);
+    close_file(*file);
+
+    std::ofstream(path_, std::ios::binary | std::ios::trunc);
+    file = open_file(path_).file;
+    ASSERT_TRUE(file.has_value());
+    std::ofstream(path_, std::ios::binary | std::ios::app) << "grown";
+    EXPECT_EQ(read_file(*file, buffer, sizeof buffer), 5);
+    EXPECT_EQ(read_file_at(*file, 1, buffer, sizeof buffer), 4);
+    close_file(*file);
+}
+
+// A file that cannot be opened for want of a descriptor is told from one that cannot be opened;
+// and the descriptors free are those under the limit that are not in use.
+TEST_F(OpenAndRead, NoDescriptorFreeIsToldApart) {
+    std::ofstream(path_, std::ios::binary) << "x\n";
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const std::uint64_t free_before = open_files_free();
+    const int extra = ::open(path_.c_str(), O_RDONLY);
+    ASSERT_GE(extra, 0);
+    EXPECT_EQ(open_files_free(), free_before - 1);
+    ASSERT_GT(free_before, 8u);
+    const OpenedFile missing = open_file(path_ + ".missing");
+    EXPECT_FALSE(missing.file.has_value());
+    EXPECT_FALSE(missing.no_descriptor_free);
+
+    // Under a limit just above what is in use, every descriptor left is taken.
+    const std::uint64_t allowed = before.rlim_cur == RLIM_INFINITY ? 1 << 20 : before.rlim_cur;
+    struct rlimit lowered = before;
+    lowered.rlim_cur = static_cast<rlim_t>(allowed - free_before + 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken = {extra};
+    for (int more; (more = ::open(path_.c_str(), O_RDONLY)) >= 0;) {
+        taken.push_back(more);
+    }
+    const std::uint64_t free_at_limit = open_files_free();
+    const OpenedFile refused = open_file(path_);
+    ::close(taken.back());
+    const std::uint64_t free_after_close = open_files_free();
+    const OpenedFile opened = open_file(path_);
+    taken.pop_back();
+    for (const int descriptor : taken) {
+        ::close(descriptor);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(free_at_limit, 0u);
+    EXPECT_EQ(free_after_close, 1u);
+    EXPECT_FALSE(refused.file.has_value());
+    EXPECT_TRUE(refused.no_descriptor_free);
+    ASSERT_TRUE(opened.file.has_value());
+    close_file(*opened.file);
+}
+
+// A thread runs its body with a stack of the size asked for, whatever the program's own.
+TEST(StartThread, RunsTheBodyWithItsOwnStack) {
+    struct Seen {
+        bool ran = false;
+        std::size_t stack = 0;
+    } seen;
+    const auto body = [](void* given) {
+        auto& seen = *static_cast<Seen*>(given);
+        pthread_attr_t attributes;
+        if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
+            ::pthread_attr_getstacksize(&attributes, &seen.stack);
+            ::pthread_attr_destroy(&attributes);
+        }
+        seen.ran = true;
+    };
+    const std::optional<ThreadHandle> thread = start_thread(body, &seen, 300 << 10);
+    ASSERT_TRUE(thread.has_value());
+    join_thread(*thread);
+    EXPECT_TRUE(seen.ran);
+    EXPECT_GE(seen.stack, std::size_t{300} << 10);
+    EXPECT_LT(seen.stack, std::size_t{1} << 20);
 }
 
 TEST(CompareDirectoryNames, IsByteOrder) {

@@ -1,9 +1,16 @@
 // For tests only: what the POSIX platform layer did, so that a test can tell that a walk reads
-// each directory once.
+// each directory once; and read errors on demand.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 // How many times a directory has been opened to be read since the program started, whether or not
 // it could be.
 std::size_t directory_reads();
+
+// From now on every read of a file fails where it would reach `offset` or beyond: the bytes before
+// it are read as usual. The largest offset, as at the start, fails none.
+void fail_reads_from_for_testing(std::uint64_t offset);
+inline constexpr std::uint64_t no_failing_reads = std::numeric_limits<std::uint64_t>::max();

@@ -8,12 +8,14 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -242,43 +244,51 @@ int compare_directory_names(std::string_view left, std::string_view right) {
     return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
 }
 
-std::optional<FileHandle> open_file(std::string_view path) {
+OpenedFile open_file(std::string_view path) {
     const wchar_t* wide_path = wide_path_of(path);
     if (wide_path == nullptr) {
-        return std::nullopt;
+        return {};
     }
     const HANDLE file = ::CreateFileW(wide_path, GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return {std::nullopt, ::GetLastError() == ERROR_TOO_MANY_OPEN_FILES};
     }
     // Only files on a disk are counted: never a device, a pipe or the console.
     LARGE_INTEGER size;
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
         ::CloseHandle(file);
-        return std::nullopt;
+        return {};
     }
-    return FileHandle{reinterpret_cast<std::intptr_t>(file),
-                      static_cast<std::uint64_t>(size.QuadPart), 0};
+    return {FileHandle{reinterpret_cast<std::intptr_t>(file),
+                       static_cast<std::uint64_t>(size.QuadPart), 0},
+            false};
 }
 
 namespace {
 
-DWORD read_size(std::size_t capacity) {
-    constexpr std::size_t largest_read = std::numeric_limits<DWORD>::max();
-    return static_cast<DWORD>(capacity < largest_read ? capacity : largest_read);
+// How much of a read of `capacity` bytes from `offset` on may be made: not past the size at open,
+// when that says something.
+DWORD read_size(const FileHandle& file, std::uint64_t offset, std::size_t capacity) {
+    std::uint64_t wanted = std::min<std::uint64_t>(capacity, std::numeric_limits<DWORD>::max());
+    if (file.size_at_open > 0) {
+        wanted = std::min(wanted, file.size_at_open > offset ? file.size_at_open - offset : 0);
+    }
+    return static_cast<DWORD>(wanted);
 }
 
 }  // namespace
 
 std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t capacity) {
-    if (file.size_at_open > 0 && file.read_so_far >= file.size_at_open) {
+    // Past the size at open the file is taken to end, which also saves the read that would only
+    // report its end.
+    const DWORD wanted = read_size(file, file.read_so_far, capacity);
+    if (wanted == 0) {
         return 0;
     }
     DWORD got = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, read_size(capacity), &got,
-                    nullptr)) {
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, wanted, &got, nullptr)) {
         return -1;
     }
     file.read_so_far += got;
@@ -289,11 +299,15 @@ std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsign
                             std::size_t capacity) {
     // The offset travels in the OVERLAPPED record; on a handle opened for plain reads the call
     // still waits for its bytes. Only `read_file_at` reads a file that it is used on.
+    const DWORD wanted = read_size(file, offset, capacity);
+    if (wanted == 0) {
+        return 0;
+    }
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, read_size(capacity), &got, &at)) {
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, wanted, &got, &at)) {
         return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     }
     return static_cast<std::ptrdiff_t>(got);
@@ -309,8 +323,47 @@ unsigned processors_available() {
 }
 
 // Windows sets no limit on handles that a line counter could reach.
-std::uint64_t open_files_allowed() {
+std::uint64_t open_files_free() {
     return std::numeric_limits<std::uint64_t>::max();
+}
+
+namespace {
+
+struct ThreadStart {
+    void (*body)(void*);
+    void* argument;
+};
+
+unsigned __stdcall run_thread(void* start) {
+    const ThreadStart given = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    given.body(given.argument);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<ThreadHandle> start_thread(void (*body)(void*), void* argument,
+                                         std::size_t stack_size) {
+    auto* start = new (std::nothrow) ThreadStart{body, argument};
+    if (start == nullptr) {
+        return std::nullopt;
+    }
+    // The size reserved for the stack, not the size committed at once.
+    const std::uintptr_t thread =
+        ::_beginthreadex(nullptr, static_cast<unsigned>(stack_size), run_thread, start,
+                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == 0) {
+        delete start;
+        return std::nullopt;
+    }
+    return ThreadHandle{thread};
+}
+
+void join_thread(ThreadHandle thread) {
+    const auto handle = reinterpret_cast<HANDLE>(thread.value);
+    ::WaitForSingleObject(handle, INFINITE);
+    ::CloseHandle(handle);
 }
 
 namespace {

@@ -19,6 +19,8 @@ std::string_view status_word(RecordStatus status) {
             return "counted";
         case RecordStatus::cannot_open:
             return "cannot_open";
+        case RecordStatus::cannot_read:
+            return "cannot_read";
         case RecordStatus::no_match:
             return "no_match";
     }

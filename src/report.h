@@ -10,9 +10,11 @@
 #include "records.h"
 
 // What became of a name or of a file it matched.
-enum class RecordStatus { counted, cannot_open, no_match };
+// A file that cannot be read to its end has no counts, as one that cannot be opened.
+enum class RecordStatus { counted, cannot_open, cannot_read, no_match };
 
-// The word a data record carries for `status`: "counted", "cannot_open" or "no_match".
+// The word a data record carries for `status`: "counted", "cannot_open", "cannot_read" or
+// "no_match".
 std::string_view status_word(RecordStatus status);
 
 // Appends `count` in decimal, every digit of it.

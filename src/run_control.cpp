@@ -4,6 +4,7 @@
 #include "run_control.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,13 @@ constexpr std::string_view name_prompt = "Program source filename to count QUESK
 // An argument that stands for an empty delimiter, which the command line cannot carry.
 constexpr std::string_view empty_delimiter_argument = "()";
 
-// Status 2: the run could not start (a setting in the environment is wrong), which a script must
-// not take for an empty report.
+// Status 2: the run could not start (a setting in the environment is wrong, or there is not the
+// memory to read files with), which a script must not take for an empty report.
 constexpr int cannot_start_status = 2;
+constexpr std::string_view no_memory_message = "quesk: not enough memory to read files\n";
+// Status 1: the report is not whole, because it could not be written or a file could not be read
+// to its end.
+constexpr int incomplete_report_status = 1;
 
 std::string delimiter_from_argument(std::string_view argument) {
     if (argument == empty_delimiter_argument) {
@@ -70,6 +75,8 @@ struct Run {
     std::string part;
     // Someone at a terminal is told of names that find nothing.
     bool note_names_without_match = false;
+    // A file whose reading failed part way: it has no counts, and the run ends with status 1.
+    bool incomplete = false;
     // With one thread, the block that the files are read into one after another; with more, the
     // files counted ahead of the report.
     std::unique_ptr<ReadBlock> block;
@@ -117,12 +124,16 @@ void note_no_match(Console& console, std::string_view name) {
 }
 
 // A file's row or message in the table, or its record in a data format.
-void report_file(Run& run, const Match& match, const std::optional<FileCounts>& counts) {
-    if (counts) {
-        report_counted_file(run.report, match.full_name, match.path, *counts, run.part);
+void report_file(Run& run, const Match& match, const CountedFile& counted) {
+    if (counted.status == CountStatus::counted) {
+        report_counted_file(run.report, match.full_name, match.path, counted.counts, run.part);
     } else {
-        report_failed_file(run.report, match.full_name, match.path, RecordStatus::cannot_open,
-                           run.part);
+        // A file that could not be read to its end has no counts either.
+        const RecordStatus failure = counted.status == CountStatus::cannot_read
+                                         ? RecordStatus::cannot_read
+                                         : RecordStatus::cannot_open;
+        run.incomplete = run.incomplete || failure == RecordStatus::cannot_read;
+        report_failed_file(run.report, match.full_name, match.path, failure, run.part);
     }
     put_part(run);
     // Someone watching should see each file's line as soon as it is counted.
@@ -158,7 +169,7 @@ void report_counted_ahead(Run& run, Waiting waiting) {
         for (std::size_t place = 0; place < ready && !run.console.output_failed; ++place) {
             const QueuedEntry& entry = ready_entry(ahead, place);
             if (entry.is_file) {
-                report_file(run, Match{entry.name, entry.path, entry.system_path}, entry.counts);
+                report_file(run, Match{entry.name, entry.path, entry.system_path}, entry.counted);
             } else {
                 report_name_without_match(run, entry.name);
             }
@@ -220,7 +231,8 @@ void count_matches(Run& run, std::string_view pattern) {
 }  // namespace
 
 int run_quesk(int argc, char** argv) {
-    Console console;
+    // Its buffers are too large for a small stack: the console lives for the whole program.
+    static Console console;
     open_console(console);
 
     const Settings settings = read_settings(argc, argv);
@@ -235,6 +247,12 @@ int run_quesk(int argc, char** argv) {
     }
 
     Run run(console);
+    // The block that files are read into is had before anything is asked or counted.
+    run.block = allocate_read_block();
+    if (!run.block) {
+        put_error(console, no_memory_message);
+        return cannot_start_status;
+    }
     run.report.format = settings.format;
     console.prompts_to_error = settings.format->is_data;
     run.note_names_without_match = standard_error_is_terminal();
@@ -250,11 +268,14 @@ int run_quesk(int argc, char** argv) {
 
     // One thread counts the files one after another, as they come; more count them ahead of the
     // report, which still gives every file's line in the order of the names.
+    // Without the memory to count ahead, one thread counts.
     if (settings.threads > 1) {
-        run.ahead = std::make_unique<CountAhead>();
-        start_counting_ahead(*run.ahead, settings.threads, run.delimiters);
-    } else {
-        run.block = std::make_unique<ReadBlock>();
+        run.ahead.reset(new (std::nothrow) CountAhead);
+        if (run.ahead && !start_counting_ahead(*run.ahead, settings.threads, run.delimiters,
+                                               std::move(run.block))) {
+            run.block = std::move(run.ahead->giver_block);
+            run.ahead.reset();
+        }
     }
     if (argc > 3) {
         for (int index = 3; index < argc && !console.output_failed; ++index) {
@@ -270,5 +291,5 @@ int run_quesk(int argc, char** argv) {
     finish_report(run.report, run.part);
     put_part(run);
     flush_output(console);
-    return console.output_failed ? 1 : 0;
+    return console.output_failed || run.incomplete ? incomplete_report_status : 0;
 }

@@ -45,9 +45,9 @@ constexpr std::string_view bad_threads_message =
     "quesk: QUESK_THREADS must be a number of threads from 1 to 256, or empty\n";
 static_assert(most_threads == 256, "the message names the most threads");
 
-// Descriptors left for the standard streams, the directories being searched and whatever else the
-// program was started with.
-constexpr std::uint64_t open_files_kept = 16;
+// Free descriptors left for the directories being searched and whatever the system's libraries
+// open.
+constexpr std::uint64_t open_files_kept = 4;
 
 // The text that a lone `--help` or `--version` asks for, or none.
 std::optional<std::string_view> flag_text(int argc, char** argv) {
@@ -106,7 +106,7 @@ Settings read_settings(int argc, char** argv) {
         settings.problem = bad_threads_message;
         return settings;
     }
-    settings.threads = threads_within_open_files(*threads, open_files_allowed());
+    settings.threads = threads_within_open_files(*threads, open_files_free());
     return settings;
 }
 
@@ -134,8 +134,8 @@ unsigned default_threads() {
     return std::clamp(processors_available(), 1u, most_default_threads);
 }
 
-unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed) {
+unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_free) {
     const std::uint64_t room =
-        open_files_allowed > open_files_kept ? (open_files_allowed - open_files_kept) / 2 : 1;
+        open_files_free > open_files_kept ? (open_files_free - open_files_kept) / 2 : 1;
     return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, threads));
 }

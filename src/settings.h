@@ -34,8 +34,7 @@ std::optional<unsigned> threads_from_setting(std::string_view setting);
 // One for each processor this program may run on, up to `most_default_threads`.
 unsigned default_threads();
 
-// The threads a run takes when it may have `open_files_allowed` files open at once: each counting
-// thread has one file open, and files counted in stretches stay open, at most one for each thread,
-// while the search and the standard streams need some too. With a low limit, one thread: the run
-// that opens one file at a time.
-unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_allowed);
+// The threads a run takes when it may open `open_files_free` more files: each counting thread has
+// one file open, and files counted in stretches stay open, at most one for each thread, while the
+// search needs a few too. With few free, one thread: the run that opens one file at a time.
+unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_free);

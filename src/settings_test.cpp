@@ -29,19 +29,19 @@ TEST(ThreadsFromSetting, DefaultIsTheProcessorsUpToTheMost) {
     EXPECT_LE(default_threads(), processors_available());
 }
 
-// Every thread may hold two files open (its own and one counted in stretches), and 16 are left to
-// the rest of the program; below that, one thread.
-TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondSixteen) {
+// Every thread may hold two files open (its own and one counted in stretches), and 4 of those free
+// are left to the rest of the program; below that, one thread.
+TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondFour) {
     constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
     const struct {
         unsigned threads;
-        std::uint64_t open_files;
+        std::uint64_t open_files_free;
         unsigned expected;
-    } cases[] = {{8, 1024, 8}, {16, 48, 16}, {16, 47, 15}, {8, 24, 4},   {8, 19, 1},
-                 {8, 18, 1},   {8, 16, 1},   {8, 0, 1},    {1, 1024, 1}, {256, no_limit, 256}};
+    } cases[] = {{8, 1000, 8}, {16, 36, 16}, {16, 35, 15}, {8, 12, 4},   {8, 7, 1},
+                 {8, 6, 1},    {8, 1, 1},    {8, 0, 1},    {1, 1024, 1}, {256, no_limit, 256}};
     for (const auto& each : cases) {
-        EXPECT_EQ(threads_within_open_files(each.threads, each.open_files), each.expected)
-            << each.threads << " threads, " << each.open_files << " open files";
+        EXPECT_EQ(threads_within_open_files(each.threads, each.open_files_free), each.expected)
+            << each.threads << " threads, " << each.open_files_free << " files free";
     }
 }
 

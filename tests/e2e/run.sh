@@ -24,7 +24,8 @@
 #                platforms="..."   optional: the platforms the case runs on (default all)
 #                stdout=...        optional: /dev/full or closed; the output is then not compared;
 #                                  or terminal: standard output is a pseudo-terminal (under Wine,
-#                                  a console) and check_output is given what it showed
+#                                  a console) and check_output is given what it showed; or
+#                                  nonblocking (POSIX): a pipe set not to block, read slowly
 #                stderr=terminal   optional: standard error is a pseudo-terminal (POSIX only);
 #                                  what the program writes there is checked as standard error
 #                needs_unreadable=1  optional: the case needs a file that the program cannot open
@@ -35,6 +36,12 @@
 #                                  what it prints is compared, the status is the program's own
 #                open_files=N      optional (POSIX): the program may have at most N files open at
 #                                  once, standard streams included (prlimit --nofile)
+#                inherited_files=N optional (POSIX): the program starts with N descriptors open
+#                                  beyond the standard streams, 3 to N + 2, on /dev/null
+#                limits=(...)      optional (POSIX): more limits the program runs under, as
+#                                  prlimit options (--stack=65536, --fsize=1000, --as=...)
+#                unsanitized_only=1  optional: skipped when a sanitizer's options are set (a limit
+#                                  on memory that a sanitized build cannot start under)
 #                time_limit=N      optional: seconds this case's run may take, when that is more
 #                                  than QUESK_E2E_TIMEOUT
 #                expected_output() optional: prints the expected output (LF line ends) when the
@@ -68,6 +75,7 @@ fi
 cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
 terminal_helper=$(dirname "$cases_dir")/stderr_on_terminal.py
 input_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
+nonblocking_helper=$(dirname "$cases_dir")/nonblocking_stdout.py
 unset QUESK_FORMAT
 platform=${QUESK_E2E_PLATFORM:-posix}
 only=${QUESK_E2E_ONLY:-}
@@ -159,6 +167,9 @@ read_case() {
     typed=()
     stdout_pipe=
     open_files=
+    inherited_files=
+    limits=()
+    unsanitized_only=0
     time_limit=$default_time_limit
     unset stdin
     # shellcheck source=/dev/null
@@ -174,6 +185,11 @@ case_settings() {
             "$status" "$platforms" "$stdout" "$needs_unreadable"
         printf 'case_stdout_pipe=%q case_time_limit=%q case_stderr=%q case_open_files=%q\n' \
             "$stdout_pipe" "$time_limit" "$stderr" "$open_files"
+        printf 'case_inherited_files=%q case_unsanitized_only=%q\n' \
+            "$inherited_files" "$unsanitized_only"
+        printf 'case_limits=('
+        ((${#limits[@]} == 0)) || printf ' %q' "${limits[@]}"
+        printf ' )\n'
         # The program's variables that the case exports, to be exported again for its run.
         printf 'case_environment=('
         for variable in $(compgen -e QUESK_); do
@@ -222,6 +238,7 @@ run_case() {
         # The names that case_settings assigns; case_stdin only when the case gives stdin.
         declare case_args case_typed case_status case_platforms case_stdout case_needs_unreadable \
             case_stdout_pipe case_time_limit case_stderr case_open_files case_environment \
+            case_inherited_files case_unsanitized_only case_limits \
             case_has_setup \
             case_has_expected_output case_has_check_output case_has_check_errors
         unset case_stdin
@@ -229,6 +246,10 @@ run_case() {
 
         if [[ -n $case_platforms && " $case_platforms " != *" $platform "* ]]; then
             echo "skip (only on: $case_platforms)"
+            exit
+        fi
+        if ((case_unsanitized_only)) && [[ -n ${ASAN_OPTIONS:-}${TSAN_OPTIONS:-} ]]; then
+            echo "skip (a sanitized build cannot run under its limits)"
             exit
         fi
         if ((case_needs_unreadable)) && [[ $unreadable_support == no ]]; then
@@ -272,8 +293,19 @@ run_case() {
             chmod 755 "$scratch"
             prefix+=("${unprivileged[@]}")
         fi
+        if [[ $case_stdout == nonblocking ]]; then
+            prefix+=(python3 "$nonblocking_helper")
+        fi
         if [[ -n $case_open_files ]]; then
             prefix+=(prlimit "--nofile=$case_open_files")
+        fi
+        if ((${#case_limits[@]})); then
+            prefix+=(prlimit "${case_limits[@]}")
+        fi
+        if [[ -n $case_inherited_files ]]; then
+            # shellcheck disable=SC2016
+            prefix+=(bash -c 'for ((fd = 3; fd < 3 + $0; fd++)); do eval "exec $fd</dev/null"; done
+                exec "$@"' "$case_inherited_files")
         fi
         if [[ $case_stderr == terminal ]]; then
             : >"$runner_dir/terminal"
@@ -299,7 +331,7 @@ run_case() {
             actual_status=${PIPESTATUS[0]}
         else
             case $case_stdout in
-            "" | terminal) "${run[@]}" <"$input" >"$actual" 2>"$errors" ;;
+            "" | terminal | nonblocking) "${run[@]}" <"$input" >"$actual" 2>"$errors" ;;
             closed) "${run[@]}" <"$input" >&- 2>"$errors" ;;
             *) "${run[@]}" <"$input" >"$case_stdout" 2>"$errors" ;;
             esac
@@ -333,7 +365,8 @@ run_case() {
             show_file "standard error (expected empty)" "$errors"
             failed=1
         fi
-        if [[ -z $case_stdout || $case_stdout == terminal ]] && ((case_has_check_output)); then
+        if [[ -z $case_stdout || $case_stdout == terminal || $case_stdout == nonblocking ]] &&
+            ((case_has_check_output)); then
             run_in_case "$case_dir" check_output "$actual" | sed 's/^/    /'
             if ((PIPESTATUS[0] != 0)); then
                 echo "    the output fails the case's check:"
@@ -343,7 +376,7 @@ run_case() {
         elif [[ $case_stdout == terminal ]]; then
             echo "    a case with stdout=terminal needs check_output"
             failed=1
-        elif [[ -z $case_stdout ]]; then
+        elif [[ -z $case_stdout || $case_stdout == nonblocking ]]; then
             wanted=$runner_dir/expected
             have_expected=1
             if [[ -f $case_dir/expected ]]; then
