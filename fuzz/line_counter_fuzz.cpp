@@ -16,6 +16,7 @@
 
 #include "fuzz_input.h"
 #include "line_counter.h"
+#include "stretch_counter.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "line_counter.h"
 #include "platform.h"
 #include "records.h"
+#include "stretch_counter.h"
 
 // Threads a run may be given by its setting, and the most it takes by default.
 inline constexpr unsigned most_threads = 256;
