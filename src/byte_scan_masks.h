@@ -30,6 +30,7 @@
 #include <type_traits>
 
 #include "byte_scan.h"
+#include "comment_rule.h"
 #include "line_bytes.h"
 #include "records.h"
 
@@ -391,50 +392,34 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
     }
 }
 
-// The counting rules of `classify_line`, worked out from the masks for text[from, to), the text of
-// one piece. A position equal to `to` means none.
+// Where the delimiters occur in text[first, none) of a window, found from its masks: `none`, the
+// end of the line's text, stands for "does not occur".
+template <typename Ops, bool all_found>
+struct MaskedLine {
+    Window<Ops, all_found>& window;
+    const Delimiters& delimiters;
+    std::size_t first;
+    std::size_t none;
+
+    std::size_t find_start() const {
+        return find_delimiter(window.text, window.masks.start_candidate, delimiters.start, first,
+                              none);
+    }
+    std::size_t find_end() const {
+        return find_delimiter(
+            window.text, window.end_candidates(first / chunk_length, (none - 1) / chunk_length),
+            delimiters.end, first, none);
+    }
+};
+
+// Sorts text[from, to), the text of one piece, by the comment rule, from the masks.
 template <typename Ops, bool all_found>
 inline void classify_from_masks(Window<Ops, all_found>& window, std::size_t from, std::size_t to,
                                 const Delimiters& delimiters, bool& in_comment,
                                 FileCounts& counts) {
-    const unsigned char* const text = window.text;
-    const WindowMasks& masks = window.masks;
-    const std::size_t first = first_bit(masks.significant, from, to);
-    if (first == to) {
-        ++counts.blank;
-        return;
-    }
-    if (delimiters.start.empty()) {
-        ++counts.code;
-        return;
-    }
-    const bool has_end = !delimiters.end.empty();
-    const auto find_end = [&] {
-        return find_delimiter(text,
-                              window.end_candidates(first / chunk_length, (to - 1) / chunk_length),
-                              delimiters.end, first, to);
-    };
-    if (in_comment) {
-        ++counts.comment;
-        in_comment = !has_end || find_end() == to;
-        return;
-    }
-    const std::size_t start_at =
-        find_delimiter(text, masks.start_candidate, delimiters.start, first, to);
-    if (start_at == to) {
-        ++counts.code;
-        return;
-    }
-    const std::size_t end_at = has_end ? find_end() : to;
-    const bool end_found = end_at != to;
-    if (start_at == first) {
-        ++counts.comment;
-        in_comment = has_end && (!end_found || end_at == start_at);
-    } else {
-        ++counts.code;
-        ++counts.commented;
-        in_comment = has_end && (!end_found || end_at < start_at);
-    }
+    const MaskedLine<Ops, all_found> line{window, delimiters,
+                                          first_bit(window.masks.significant, from, to), to};
+    count_by_comment_rule(line, delimiters, in_comment, counts);
 }
 
 // Where the text of the line whose line feed stands at `feed` ends: before a carriage return just

@@ -4,63 +4,27 @@
 #include <cstring>
 
 #include "byte_scan.h"
+#include "comment_rule.h"
 #include "platform.h"
 
 namespace {
 
-// `text` is a line's text proper: no NUL, no line feed at its end.
-void classify_text(std::string_view text, const Delimiters& delimiters, bool& in_comment,
-                   FileCounts& counts) {
-    const auto significant = first_significant(text);
-    if (!significant) {
-        ++counts.blank;
-        return;
-    }
-    if (delimiters.start.empty()) {
-        ++counts.code;
-        return;
-    }
-    const std::string_view rest = text.substr(*significant);
-    const bool has_end = !delimiters.end.empty();
-    // Every position below is counted from the first significant character.
-    const std::size_t end_at = has_end ? rest.find(delimiters.end) : std::string_view::npos;
-    const bool end_found = end_at != std::string_view::npos;
-    if (in_comment) {
-        // Whatever follows the end delimiter is part of the comment line too.
-        ++counts.comment;
-        in_comment = !end_found;
-        return;
-    }
-    const std::size_t start_at = rest.find(delimiters.start);
-    if (start_at == 0) {
-        // A comment line whatever follows; it stays open unless it closes after its own start.
-        ++counts.comment;
-        in_comment = has_end && (!end_found || end_at == 0);
-        return;
-    }
-    if (start_at != std::string_view::npos) {
-        ++counts.code;
-        ++counts.commented;
-        // Only the first end delimiter of the line counts: one standing before the start cannot
-        // close the comment that this start opens.
-        in_comment = has_end && (!end_found || end_at < start_at);
-        return;
-    }
-    ++counts.code;
-}
+// Where the delimiters occur in a line's text proper (no NUL, no line feed at its end), searched
+// for in the text itself.
+struct TextLine {
+    static constexpr std::size_t none = std::string_view::npos;
 
-// A piece as read: it may end in its line feed and hold NUL bytes, and has no carriage return.
-void classify_piece(const unsigned char* piece, std::size_t size, const Delimiters& delimiters,
-                    bool& in_comment, FileCounts& counts) {
-    // An empty piece may come without any storage behind it.
-    const void* nul = size > 0 ? std::memchr(piece, 0, size) : nullptr;
-    std::size_t length =
-        nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - piece) : size;
-    if (length > 0 && piece[length - 1] == line_feed) {
-        --length;
-    }
-    classify_text(std::string_view(reinterpret_cast<const char*>(piece), length), delimiters,
-                  in_comment, counts);
+    std::string_view text;
+    const Delimiters& delimiters;
+    std::size_t first;
+
+    std::size_t find_start() const { return text.find(delimiters.start, first); }
+    std::size_t find_end() const { return text.find(delimiters.end, first); }
+};
+
+// The bytes of a piece as the text that `classify_line` takes.
+std::string_view as_text(const unsigned char* bytes, std::size_t size) {
+    return {reinterpret_cast<const char*>(bytes), size};
 }
 
 // ---- The block driver ----
@@ -88,7 +52,7 @@ InPlaceCount count_in_place_portable(const unsigned char* text, std::size_t size
         } else if (window < max_piece_length) {
             break;
         }
-        classify_piece(text + used, piece_size, delimiters, in_comment, counts);
+        classify_line(as_text(text + used, piece_size), delimiters, in_comment, counts);
         used += piece_size;
     }
     return {used, limit < size};
@@ -142,8 +106,8 @@ std::size_t continue_piece(CountState& state, const unsigned char* data, std::si
         }
         state.piece[state.piece_length++] = byte;
         if (byte == line_feed || state.piece_length == max_piece_length) {
-            classify_piece(state.piece, state.piece_length, delimiters, state.in_comment,
-                           state.counts);
+            classify_line(as_text(state.piece, state.piece_length), delimiters, state.in_comment,
+                          state.counts);
             state.piece_length = 0;
             return used;
         }
@@ -168,8 +132,13 @@ std::optional<std::size_t> first_significant(std::string_view text) {
 
 void classify_line(std::string_view piece, const Delimiters& delimiters, bool& in_comment,
                    FileCounts& counts) {
-    classify_piece(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), delimiters,
-                   in_comment, counts);
+    // An empty piece may come without any storage behind it: it is never searched.
+    std::string_view text = piece.substr(0, piece.find('\0'));
+    if (!text.empty() && static_cast<unsigned char>(text.back()) == line_feed) {
+        text.remove_suffix(1);
+    }
+    const TextLine line{text, delimiters, first_significant(text).value_or(TextLine::none)};
+    count_by_comment_rule(line, delimiters, in_comment, counts);
 }
 
 void count_block(CountState& state, const unsigned char* data, std::size_t size,
@@ -197,7 +166,8 @@ void count_block(CountState& state, const unsigned char* data, std::size_t size,
 
 FileCounts finish_count(CountState& state, const Delimiters& delimiters) {
     if (state.piece_length > 0) {
-        classify_piece(state.piece, state.piece_length, delimiters, state.in_comment, state.counts);
+        classify_line(as_text(state.piece, state.piece_length), delimiters, state.in_comment,
+                      state.counts);
         state.piece_length = 0;
     }
     set_total(state.counts);
