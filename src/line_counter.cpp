@@ -9,6 +9,11 @@
 
 namespace {
 
+// Printable ASCII other than the digits and the blank: what makes a line other than blank.
+constexpr bool is_significant(unsigned char byte) {
+    return (byte >= 0x21 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x7E);
+}
+
 // Where the delimiters occur in a line's text proper (no NUL, no line feed at its end), searched
 // for in the text itself.
 struct TextLine {
@@ -172,11 +177,6 @@ FileCounts finish_count(CountState& state, const Delimiters& delimiters) {
     }
     set_total(state.counts);
     return state.counts;
-}
-
-FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters) {
-    bool in_comment = false;
-    return count_text_by_pieces(bytes, delimiters, in_comment);
 }
 
 FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,

@@ -45,11 +45,9 @@ void count_block(CountState& state, const unsigned char* data, std::size_t size,
 FileCounts finish_count(CountState& state, const Delimiters& delimiters);
 
 // The plainest statement of the counting rules over a whole file's bytes in memory: one piece at a
-// time through `classify_line`. The block-wise counter must always agree with it.
-FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters);
-
-// The same from a given state: `in_comment` says whether a comment is open where `bytes` begin,
-// and is left as the last piece leaves it.
+// time through `classify_line`. The block-wise counter must always agree with it. `in_comment`
+// says whether a comment is open where `bytes` begin (off at a file's start), and is left as the
+// last piece leaves it.
 FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,
                                 bool& in_comment);
 

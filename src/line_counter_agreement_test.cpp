@@ -54,7 +54,8 @@ std::vector<ByteScan> available_scans() {
 // Compares the block-wise count of `text` in every block size and with every scan with the
 // piece-by-piece count. Reports the first disagreement only, with what it takes to find it again.
 void expect_agreement(std::string_view text, const Delimiters& delimiters, std::string_view label) {
-    const FileCounts expected = count_text_by_pieces(text, delimiters);
+    bool in_comment = false;
+    const FileCounts expected = count_text_by_pieces(text, delimiters, in_comment);
     for (const ByteScan scan : available_scans()) {
         select_byte_scan(scan);
         std::vector<std::size_t> sizes = block_sizes;

@@ -78,7 +78,8 @@ std::vector<std::size_t> stretch_starts(std::string_view text) {
 // pieces from both states, and the stretches joined agree with the whole text's count.
 void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
                             Generator& generator, std::string_view label) {
-    const FileCounts expected = count_text_by_pieces(text, delimiters);
+    bool in_comment = false;
+    const FileCounts expected = count_text_by_pieces(text, delimiters, in_comment);
     const std::vector<std::size_t> starts = stretch_starts(text);
     const auto block_size = [&generator] {
         return block_sizes[generator.below(block_sizes.size())];
@@ -182,7 +183,8 @@ TEST_F(FileStretches, EverySmallLengthJoinsToTheWholeCount) {
     for (const Delimiters& delimiters : pairs) {
         for (int input = 0; input < 6; ++input) {
             const std::string text = random_text(generator, delimiters, 4 + generator.below(12));
-            const FileCounts expected = count_text_by_pieces(text, delimiters);
+            bool in_comment = false;
+            const FileCounts expected = count_text_by_pieces(text, delimiters, in_comment);
             for (std::uint64_t length = 1; length <= 80; ++length) {
                 ASSERT_EQ(count_in_stretches(text, length, delimiters), expected)
                     << "stretches of " << length << ", text " << shown(text);
@@ -203,7 +205,8 @@ TEST_F(FileStretches, LinesAndStretchesLongerThanOneRead) {
     while (text.size() < 1200000) {
         text += "x = 1;\n/*\n";
     }
-    const FileCounts expected = count_text_by_pieces(text, c_style);
+    bool in_comment = false;
+    const FileCounts expected = count_text_by_pieces(text, c_style, in_comment);
     for (const std::uint64_t length :
          {std::uint64_t{4096}, std::uint64_t{100000}, std::uint64_t{262144}, std::uint64_t{262145},
           std::uint64_t{500000}, std::uint64_t{2000000}}) {
