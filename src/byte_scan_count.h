@@ -171,24 +171,6 @@ inline bool open_line_outgrows_piece(const WindowCursor& cursor, std::uint64_t f
     return reach - cursor.line_start >= max_piece_length;
 }
 
-// Counts the pieces of a line too long for one, one by one, and moves `line_start` to the start
-// of the next line. Gives the last piece counted; when that one is not whole within the window,
-// `line_start` is where it begins.
-template <typename Ops, bool all_found>
-inline PieceEnd count_long_line(Window<Ops, all_found>& window, std::size_t& line_start,
-                                const Delimiters& delimiters, bool& in_comment,
-                                FileCounts& counts) {
-    PieceEnd piece;
-    do {
-        piece = count_one_piece(window, line_start, delimiters, in_comment, counts);
-        if (!piece.whole) {
-            return piece;
-        }
-        line_start = piece.next;
-    } while (!piece.ends_line);
-    return piece;
-}
-
 // Counts the lines that end in the cursor's chunk, at the line feeds `feeds`, up to the first that
 // needs a search. A line with no byte that may begin the delimiter that matters (the start outside
 // a comment, the end inside one) and no NUL needs none: it is blank, or else code outside a
@@ -246,11 +228,16 @@ WindowEnd count_window(Window<Ops, all_found>& window, const Delimiters& delimit
         const std::size_t chunk_start = cursor.chunk * chunk_length;
         const std::uint64_t feeds = masks.line_feed[cursor.chunk] & cursor.from;
         if (open_line_outgrows_piece(cursor, feeds)) {
-            const PieceEnd last =
-                count_long_line(window, cursor.line_start, delimiters, in_comment, counts);
-            if (!last.whole) {
-                return {cursor.line_start, last.stopped_before_cr};
-            }
+            // A line too long for one piece: its pieces are counted one by one. (In a function
+            // of its own, put in line, the loop costs the scan more instructions.)
+            PieceEnd piece;
+            do {
+                piece = count_one_piece(window, cursor.line_start, delimiters, in_comment, counts);
+                if (!piece.whole) {
+                    return {cursor.line_start, piece.stopped_before_cr};
+                }
+                cursor.line_start = piece.next;
+            } while (!piece.ends_line);
             restart();
             continue;
         }
