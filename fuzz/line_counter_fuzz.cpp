@@ -16,6 +16,7 @@
 
 #include "fuzz_input.h"
 #include "line_counter.h"
+#include "stretch_counter.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t block_size = 1 + ((high << 8) | low) % 1024;
     const std::string_view text(reinterpret_cast<const char*>(input.data), input.size);
 
-    const FileCounts by_pieces = count_text_by_pieces(text, delimiters);
+    bool in_comment = false;
+    const FileCounts by_pieces = count_text_by_pieces(text, delimiters, in_comment);
     FUZZ_CHECK(by_pieces.total == by_pieces.code + by_pieces.comment + by_pieces.blank);
     FUZZ_CHECK(by_pieces.commented <= by_pieces.code);
     FUZZ_CHECK(by_pieces.total == pieces_in(text));

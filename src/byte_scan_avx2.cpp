@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "byte_scan_masks.h"
+#include "byte_scan_count.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Avx2Ops {
 
 }  // namespace
 
-constinit const InPlaceCounter avx2_byte_scan = count_in_place<Avx2Ops>;
+constinit const InPlaceCounter avx2_byte_scan = count_in_place_by_masks<Avx2Ops>;
 
 #else
 

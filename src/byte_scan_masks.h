@@ -1,6 +1,7 @@
-// Counting the whole pieces of a text where they lie, from masks of the bytes that the counting
-// rules look at, built 64 bytes at a time with one instruction set's vector operations. The recipe
-// is written once here over a thin set of those operations, `Ops`:
+// The masks of a window of text: where the bytes that the counting rules look at stand, built 64
+// bytes at a time with one instruction set's vector operations. The recipe is written once here,
+// and the counting from the masks once in byte_scan_count.h, over a thin set of those operations,
+// `Ops`:
 //
 //   Ops::Vector                      a register of Ops::width bytes
 //   load(at), splat(byte)            Ops::width bytes from `at` (unaligned); `byte` in every lane
@@ -9,16 +10,14 @@
 //   lanes(compared)                  bit i set where lane i of a comparison holds
 //   count_bits(bits)                 the number of bits set
 //
-// and each instruction set's source (byte_scan_sse2.cpp, byte_scan_avx2.cpp) includes it and is
-// compiled with that set's flags. Everything here has internal linkage, so that each of those
-// sources gets a copy of its own, compiled for its set: no copy built with one set's instructions
-// can stand in for another's when the program is linked. (The standard library's inline functions
-// that it calls are in line in an optimised build; an unoptimised one may keep an AVX2-compiled
-// copy of one for the whole program.) The functions that the scan's loops call are marked inline:
-// put in line, they keep the loops as fast as one function written out by hand.
+// and each instruction set's source (byte_scan_sse2.cpp, byte_scan_avx2.cpp) includes them and is
+// compiled with that set's flags. Everything in both headers has internal linkage, so that each of
+// those sources gets a copy of its own, compiled for its set: no copy built with one set's
+// instructions can stand in for another's when the program is linked. (The standard library's
+// inline functions that it calls are in line in an optimised build; an unoptimised one may keep an
+// AVX2-compiled copy of one for the whole program.) The functions that the scan's loops call are
+// marked inline: put in line, they keep the loops as fast as one function written out by hand.
 #pragma once
-
-#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -29,9 +28,7 @@
 #include <string>
 #include <type_traits>
 
-#include "byte_scan.h"
 #include "line_bytes.h"
-#include "records.h"
 
 namespace {
 
@@ -319,7 +316,7 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
     }
 }
 
-// ---- Counting whole pieces where they lie ----
+// ---- Reading the masks ----
 
 // A window of text with its masks, and the scanner that finds its end candidates when asked;
 // `all_found` when the masks hold them all already.
@@ -369,274 +366,6 @@ inline std::size_t first_bit(const std::uint64_t* mask, std::size_t from, std::s
     const std::size_t found =
         chunk * chunk_length + static_cast<std::size_t>(std::countr_zero(bits));
     return std::min(found, to);
-}
-
-// Where `delimiter` first occurs whole in text[from, to), or `to` when it does not. The bits of
-// `candidates` mark where its prefix stands, so only the rest of a longer one is compared.
-inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candidates,
-                                  const std::string& delimiter, std::size_t from, std::size_t to) {
-    const std::size_t length = delimiter.size();
-    if (to - from < length) {
-        return to;
-    }
-    const std::size_t candidates_end = to - length + 1;
-    for (std::size_t at = from;; ++at) {
-        at = first_bit(candidates, at, candidates_end);
-        if (at == candidates_end) {
-            return to;
-        }
-        if (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
-            return at;
-        }
-    }
-}
-
-// The counting rules of `classify_line`, worked out from the masks for text[from, to), the text of
-// one piece. A position equal to `to` means none.
-template <typename Ops, bool all_found>
-inline void classify_from_masks(Window<Ops, all_found>& window, std::size_t from, std::size_t to,
-                                const Delimiters& delimiters, bool& in_comment,
-                                FileCounts& counts) {
-    const unsigned char* const text = window.text;
-    const WindowMasks& masks = window.masks;
-    const std::size_t first = first_bit(masks.significant, from, to);
-    if (first == to) {
-        ++counts.blank;
-        return;
-    }
-    if (delimiters.start.empty()) {
-        ++counts.code;
-        return;
-    }
-    const bool has_end = !delimiters.end.empty();
-    const auto find_end = [&] {
-        return find_delimiter(text,
-                              window.end_candidates(first / chunk_length, (to - 1) / chunk_length),
-                              delimiters.end, first, to);
-    };
-    if (in_comment) {
-        ++counts.comment;
-        in_comment = !has_end || find_end() == to;
-        return;
-    }
-    const std::size_t start_at =
-        find_delimiter(text, masks.start_candidate, delimiters.start, first, to);
-    if (start_at == to) {
-        ++counts.code;
-        return;
-    }
-    const std::size_t end_at = has_end ? find_end() : to;
-    const bool end_found = end_at != to;
-    if (start_at == first) {
-        ++counts.comment;
-        in_comment = has_end && (!end_found || end_at == start_at);
-    } else {
-        ++counts.code;
-        ++counts.commented;
-        in_comment = has_end && (!end_found || end_at < start_at);
-    }
-}
-
-// Where the text of the line whose line feed stands at `feed` ends: before a carriage return just
-// before the line feed, and before the first NUL.
-inline std::size_t text_end_of_line(const unsigned char* text, const WindowMasks& masks,
-                                    std::size_t line_start, std::size_t feed) {
-    std::size_t text_end = feed;
-    if (masks.has_carriage_return && feed > line_start && text[feed - 1] == carriage_return) {
-        --text_end;
-    }
-    if (masks.has_nul) {
-        text_end = first_bit(masks.nul, line_start, text_end);
-    }
-    return text_end;
-}
-
-// Counts the piece that begins at `from` and ends within the window; the end of its text is found
-// from the masks. Gives where the next piece begins, or `from` when the piece is not whole within
-// the window. A carriage return among its first 318 bytes, other than just before a line feed
-// within them, moves where the piece is cut, so such a piece is left to the copy without
-// carriage returns: `stopped_before_cr` says so.
-struct PieceEnd {
-    std::size_t next;
-    bool whole;
-    bool ends_line;
-    bool stopped_before_cr;
-};
-
-template <typename Ops, bool all_found>
-inline PieceEnd count_one_piece(Window<Ops, all_found>& window, std::size_t from,
-                                const Delimiters& delimiters, bool& in_comment,
-                                FileCounts& counts) {
-    const unsigned char* const text = window.text;
-    const WindowMasks& masks = window.masks;
-    const std::size_t window_end = std::min(from + max_piece_length, masks.length);
-    const std::size_t feed = first_bit(masks.line_feed, from, window_end);
-    const bool ends_line = feed < window_end;
-    if (masks.has_carriage_return) {
-        const std::size_t return_at = first_bit(masks.carriage_return, from, window_end);
-        if (return_at < window_end && !(ends_line && return_at + 1 == feed)) {
-            return {from, false, false, true};
-        }
-    }
-    std::size_t piece_end = from + max_piece_length;
-    std::size_t text_end = piece_end;
-    if (ends_line) {
-        piece_end = feed + 1;
-        text_end = text_end_of_line(text, masks, from, feed);
-    } else if (piece_end > masks.length) {
-        return {from, false, false, false};
-    } else if (masks.has_nul) {
-        text_end = first_bit(masks.nul, from, text_end);
-    }
-    classify_from_masks(window, from, text_end, delimiters, in_comment, counts);
-    return {piece_end, true, ends_line, false};
-}
-
-// Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
-// feed is). `carry` says that the line open before bit 0 holds one already; it is set to whether
-// the line left open after the last line feed does. One addition carries a bit of `marks` up
-// through the run of non-feed bits to the feed that ends its line.
-inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
-    // The addition with the carry flag is one instruction, where the same in plain C++ takes
-    // several to work out the carry that leaves the top bit.
-    unsigned long long sum = 0;
-    carry = _addcarry_u64(carry ? 1 : 0, ~feeds, marks, &sum) != 0;
-    return sum & feeds;
-}
-
-// Where counting a window stopped: at the first piece that is not whole within it, or before a
-// piece that only a copy without carriage returns can cut.
-struct WindowEnd {
-    std::size_t used;
-    bool stopped_before_cr;
-};
-
-// Counts the whole pieces of a window whose first byte begins a piece.
-//
-// Most lines need no search: a line with no byte that may begin the delimiter that matters (the
-// start outside a comment, the end inside one) and no NUL is blank, or else code outside a comment
-// and comment inside one, and it leaves `in_comment` as it is. Such lines are counted a chunk at a
-// time from the masks; only the others are looked at one by one.
-template <typename Ops, bool all_found>
-WindowEnd count_window(Window<Ops, all_found>& window, const Delimiters& delimiters,
-                       bool& in_comment, FileCounts& counts) {
-    const WindowMasks& masks = window.masks;
-    const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
-    // Where the line open at `chunk` begins, and the bits of `chunk` from there on.
-    std::size_t line_start = 0;
-    std::size_t chunk = 0;
-    std::uint64_t from = ~std::uint64_t{0};
-    // Whether that line holds a significant byte, or a byte that needs a search, before `chunk`.
-    bool open_significant = false;
-    bool open_needs_search = false;
-    // What a line that is not blank counts as, which only a line that is searched can change.
-    std::uint64_t* not_blank = nullptr;
-    const auto follow_comment = [&] { not_blank = in_comment ? &counts.comment : &counts.code; };
-    // Goes on with the line that begins at `line_start`.
-    const auto restart = [&] {
-        chunk = line_start / chunk_length;
-        from = ~std::uint64_t{0} << (line_start % chunk_length);
-        open_significant = false;
-        open_needs_search = false;
-        follow_comment();
-    };
-    follow_comment();
-    while (chunk < chunks) {
-        const std::size_t chunk_start = chunk * chunk_length;
-        const std::uint64_t feeds = masks.line_feed[chunk] & from;
-        // Only a line that began a piece's length before the chunk's end can be too long for one.
-        if (chunk_start + chunk_length - line_start >= max_piece_length) {
-            const std::size_t reach =
-                chunk_start +
-                (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
-            if (reach - line_start >= max_piece_length) {
-                // A line too long for one piece: its pieces are counted one by one.
-                PieceEnd piece;
-                do {
-                    piece = count_one_piece(window, line_start, delimiters, in_comment, counts);
-                    if (!piece.whole) {
-                        return {line_start, piece.stopped_before_cr};
-                    }
-                    line_start = piece.next;
-                } while (!piece.ends_line);
-                restart();
-                continue;
-            }
-        }
-        // Where the delimiter that matters may begin.
-        const std::uint64_t candidates =
-            in_comment ? window.end_candidates(chunk, chunk)[chunk] : masks.start_candidate[chunk];
-        window.chunks_in_comment += in_comment ? 1 : 0;
-        const std::uint64_t searched =
-            feeds_of_lines_holding(feeds, candidates & from & ~feeds, open_needs_search);
-        const std::uint64_t non_blank =
-            feeds_of_lines_holding(feeds, masks.significant[chunk] & from, open_significant);
-        // The lines before the first one that needs a search, or all of them.
-        const std::uint64_t plain =
-            searched == 0 ? feeds : feeds & ((searched & (0 - searched)) - 1);
-        const std::uint64_t plain_lines = Ops::count_bits(plain);
-        const std::uint64_t non_blank_lines = Ops::count_bits(non_blank & plain);
-        counts.blank += plain_lines - non_blank_lines;
-        *not_blank += non_blank_lines;
-        if (plain != 0) {
-            line_start =
-                chunk_start + chunk_length - static_cast<std::size_t>(std::countl_zero(plain));
-        }
-        if (searched == 0) {
-            from = ~std::uint64_t{0};
-            ++chunk;
-            continue;
-        }
-        const std::size_t feed = chunk_start + static_cast<std::size_t>(std::countr_zero(searched));
-        classify_from_masks(window, line_start,
-                            text_end_of_line(window.text, masks, line_start, feed), delimiters,
-                            in_comment, counts);
-        line_start = feed + 1;
-        restart();
-    }
-    return {line_start, false};
-}
-
-// Counts the whole pieces of `text` in place, window by window, as an `InPlaceCounter` does.
-template <typename Ops>
-InPlaceCount count_in_place(const unsigned char* text, std::size_t size,
-                            const Delimiters& delimiters, bool& in_comment, FileCounts& counts) {
-    const DelimiterPrefixes prefixes{prefix_of(delimiters.start), prefix_of(delimiters.end)};
-    const ChunkScanner<Ops> scanner(prefixes);
-    // Copies that the compiler can keep in registers.
-    FileCounts counted = counts;
-    bool in_comment_here = in_comment;
-    WindowMasks masks;
-    std::size_t used = 0;
-    bool stopped = false;
-    // Whether the end candidates of the next window are found with the rest of its masks.
-    bool with_end_candidates = false;
-    while (used < size) {
-        const std::size_t left = size - used;
-        build_masks(text + used, left, scanner, with_end_candidates, masks);
-        const auto count = [&](auto window) {
-            const WindowEnd end = count_window(window, delimiters, in_comment_here, counted);
-            // Scanning a chunk again on its own costs more than scanning it with the rest, and
-            // the text that follows a window is much like it: as measured on C headers, once a
-            // quarter of a window is inside comments, the next is scanned whole.
-            with_end_candidates = window.chunks_in_comment * 4 > masks.length / chunk_length;
-            return end;
-        };
-        const WindowEnd end = with_end_candidates
-                                  ? count(Window<Ops, true>{text + used, masks, scanner})
-                                  : count(Window<Ops, false>{text + used, masks, scanner});
-        used += end.used;
-        if (masks.stopped_at_cr_or_eot || end.stopped_before_cr) {
-            stopped = true;
-            break;
-        }
-        if (masks.length == left) {
-            break;
-        }
-    }
-    counts = counted;
-    in_comment = in_comment_here;
-    return {used, stopped};
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "byte_scan_masks.h"
+#include "byte_scan_count.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ struct Sse2Ops {
 
 }  // namespace
 
-constinit const InPlaceCounter sse2_byte_scan = count_in_place<Sse2Ops>;
+constinit const InPlaceCounter sse2_byte_scan = count_in_place_by_masks<Sse2Ops>;
 
 #else
 

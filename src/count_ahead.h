@@ -16,6 +16,7 @@
 #include "line_counter.h"
 #include "platform.h"
 #include "records.h"
+#include "stretch_counter.h"
 
 // The stack that each worker is started with, whatever the program's own: counting keeps no large
 // buffer on a stack.

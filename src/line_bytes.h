@@ -12,8 +12,3 @@ inline constexpr unsigned char end_of_text = 0x1A;
 // A line is taken in pieces of at most this many characters, its line feed included; every piece
 // counts as one line, so a longer line counts as several.
 inline constexpr std::size_t max_piece_length = 318;
-
-// Printable ASCII other than the digits and the blank: what makes a line other than blank.
-constexpr bool is_significant(unsigned char byte) {
-    return (byte >= 0x21 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x7E);
-}

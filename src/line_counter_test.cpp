@@ -357,9 +357,11 @@ class CountTextTable : public ::testing::TestWithParam<CountTextCase> {};
 TEST_P(CountTextTable, GivesTheCountsOfTheRules) {
     const auto& [way, c] = GetParam();
     switch (way) {
-        case CountingWay::by_pieces:
-            EXPECT_EQ(count_text_by_pieces(c.bytes, c.delimiters), c.expected);
+        case CountingWay::by_pieces: {
+            bool in_comment = false;
+            EXPECT_EQ(count_text_by_pieces(c.bytes, c.delimiters, in_comment), c.expected);
             break;
+        }
         case CountingWay::in_one_block:
             EXPECT_EQ(count_in_blocks(c.bytes, c.bytes.size() + 1, c.delimiters), c.expected);
             break;
@@ -419,7 +421,8 @@ std::string mixed_text() {
 TEST(CountText, MixedTextGivesTheSameCountsInBlocksOfEverySize) {
     const std::string text = mixed_text();
     const FileCounts expected = expected_counts(14, 7, 3, 2);
-    EXPECT_EQ(count_text_by_pieces(text, c_style), expected);
+    bool in_comment = false;
+    EXPECT_EQ(count_text_by_pieces(text, c_style, in_comment), expected);
     for (std::size_t block_size = 1; block_size <= 400; ++block_size) {
         SCOPED_TRACE("blocks of " + std::to_string(block_size));
         EXPECT_EQ(count_in_blocks(text, block_size, c_style), expected);

@@ -27,6 +27,11 @@ inline void add_counts(FileCounts& sum, const FileCounts& counts) {
     sum.total += counts.total;
 }
 
+// Sets `total` from the counts it is made of.
+inline void set_total(FileCounts& counts) {
+    counts.total = counts.code + counts.comment + counts.blank;
+}
+
 // The comment syntax, fixed for the whole run. Either string may be empty: an empty start makes
 // every non-blank line code, an empty end makes every comment end with its line.
 struct Delimiters {

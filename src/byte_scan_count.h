@@ -1,0 +1,304 @@
+// Counting the whole pieces of a text where they lie, window by window, from the masks of
+// byte_scan_masks.h; most lines are counted a chunk at a time without a search. Like the masks, it
+// is written once over one instruction set's operations, `Ops`, and has internal linkage.
+#pragma once
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "byte_scan.h"
+#include "byte_scan_masks.h"
+#include "comment_rule.h"
+#include "line_bytes.h"
+#include "records.h"
+
+namespace {
+
+// ---- Counting whole pieces where they lie ----
+
+// Where `delimiter` first occurs whole in text[from, to), or `to` when it does not. The bits of
+// `candidates` mark where its prefix stands, so only the rest of a longer one is compared.
+inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candidates,
+                                  const std::string& delimiter, std::size_t from, std::size_t to) {
+    const std::size_t length = delimiter.size();
+    if (to - from < length) {
+        return to;
+    }
+    const std::size_t candidates_end = to - length + 1;
+    for (std::size_t at = from;; ++at) {
+        at = first_bit(candidates, at, candidates_end);
+        if (at == candidates_end) {
+            return to;
+        }
+        if (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
+            return at;
+        }
+    }
+}
+
+// Where the delimiters occur in text[first, none) of a window, found from its masks: `none`, the
+// end of the line's text, stands for "does not occur".
+template <typename Ops, bool all_found>
+struct MaskedLine {
+    Window<Ops, all_found>& window;
+    const Delimiters& delimiters;
+    std::size_t first;
+    std::size_t none;
+
+    std::size_t find_start() const {
+        return find_delimiter(window.text, window.masks.start_candidate, delimiters.start, first,
+                              none);
+    }
+    std::size_t find_end() const {
+        return find_delimiter(
+            window.text, window.end_candidates(first / chunk_length, (none - 1) / chunk_length),
+            delimiters.end, first, none);
+    }
+};
+
+// Sorts text[from, to), the text of one piece, by the comment rule, from the masks.
+template <typename Ops, bool all_found>
+inline void classify_from_masks(Window<Ops, all_found>& window, std::size_t from, std::size_t to,
+                                const Delimiters& delimiters, bool& in_comment,
+                                FileCounts& counts) {
+    const MaskedLine<Ops, all_found> line{window, delimiters,
+                                          first_bit(window.masks.significant, from, to), to};
+    count_by_comment_rule(line, delimiters, in_comment, counts);
+}
+
+// Where the text of the line whose line feed stands at `feed` ends: before a carriage return just
+// before the line feed, and before the first NUL.
+inline std::size_t text_end_of_line(const unsigned char* text, const WindowMasks& masks,
+                                    std::size_t line_start, std::size_t feed) {
+    std::size_t text_end = feed;
+    if (masks.has_carriage_return && feed > line_start && text[feed - 1] == carriage_return) {
+        --text_end;
+    }
+    if (masks.has_nul) {
+        text_end = first_bit(masks.nul, line_start, text_end);
+    }
+    return text_end;
+}
+
+// Counts the piece that begins at `from` and ends within the window; the end of its text is found
+// from the masks. Gives where the next piece begins, or `from` when the piece is not whole within
+// the window. A carriage return among its first 318 bytes, other than just before a line feed
+// within them, moves where the piece is cut, so such a piece is left to the copy without
+// carriage returns: `stopped_before_cr` says so.
+struct PieceEnd {
+    std::size_t next;
+    bool whole;
+    bool ends_line;
+    bool stopped_before_cr;
+};
+
+template <typename Ops, bool all_found>
+inline PieceEnd count_one_piece(Window<Ops, all_found>& window, std::size_t from,
+                                const Delimiters& delimiters, bool& in_comment,
+                                FileCounts& counts) {
+    const unsigned char* const text = window.text;
+    const WindowMasks& masks = window.masks;
+    const std::size_t window_end = std::min(from + max_piece_length, masks.length);
+    const std::size_t feed = first_bit(masks.line_feed, from, window_end);
+    const bool ends_line = feed < window_end;
+    if (masks.has_carriage_return) {
+        const std::size_t return_at = first_bit(masks.carriage_return, from, window_end);
+        if (return_at < window_end && !(ends_line && return_at + 1 == feed)) {
+            return {from, false, false, true};
+        }
+    }
+    std::size_t piece_end = from + max_piece_length;
+    std::size_t text_end = piece_end;
+    if (ends_line) {
+        piece_end = feed + 1;
+        text_end = text_end_of_line(text, masks, from, feed);
+    } else if (piece_end > masks.length) {
+        return {from, false, false, false};
+    } else if (masks.has_nul) {
+        text_end = first_bit(masks.nul, from, text_end);
+    }
+    classify_from_masks(window, from, text_end, delimiters, in_comment, counts);
+    return {piece_end, true, ends_line, false};
+}
+
+// Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
+// feed is). `carry` says that the line open before bit 0 holds one already; it is set to whether
+// the line left open after the last line feed does. One addition carries a bit of `marks` up
+// through the run of non-feed bits to the feed that ends its line.
+inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
+    // The addition with the carry flag is one instruction, where the same in plain C++ takes
+    // several to work out the carry that leaves the top bit.
+    unsigned long long sum = 0;
+    carry = _addcarry_u64(carry ? 1 : 0, ~feeds, marks, &sum) != 0;
+    return sum & feeds;
+}
+
+// Where counting a window stopped: at the first piece that is not whole within it, or before a
+// piece that only a copy without carriage returns can cut.
+struct WindowEnd {
+    std::size_t used;
+    bool stopped_before_cr;
+};
+
+// Where counting stands in a window: the line open at `chunk`.
+struct WindowCursor {
+    // Where that line begins, and the bits of `chunk` from there on.
+    std::size_t line_start;
+    std::size_t chunk;
+    std::uint64_t from;
+    // Whether that line holds a significant byte, or a byte that needs a search, before `chunk`.
+    bool open_significant;
+    bool open_needs_search;
+};
+
+// Whether the open line, whose line feeds in the cursor's chunk are `feeds`, reaches a piece's
+// length before the first of them (or the chunk's end).
+inline bool open_line_outgrows_piece(const WindowCursor& cursor, std::uint64_t feeds) {
+    const std::size_t chunk_start = cursor.chunk * chunk_length;
+    // Only a line that began a piece's length before the chunk's end can be too long for one.
+    if (chunk_start + chunk_length - cursor.line_start < max_piece_length) {
+        return false;
+    }
+    const std::size_t reach =
+        chunk_start +
+        (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
+    return reach - cursor.line_start >= max_piece_length;
+}
+
+// Counts the lines that end in the cursor's chunk, at the line feeds `feeds`, up to the first that
+// needs a search. A line with no byte that may begin the delimiter that matters (the start outside
+// a comment, the end inside one) and no NUL needs none: it is blank, or else code outside a
+// comment and comment inside one, which is what `not_blank` counts, and it leaves `in_comment` as
+// it is. Moves the open line past the lines counted, and gives the line feeds of the lines that
+// need a search.
+template <typename Ops, bool all_found>
+inline std::uint64_t count_plain_lines(Window<Ops, all_found>& window, WindowCursor& cursor,
+                                       std::uint64_t feeds, bool in_comment,
+                                       std::uint64_t& not_blank, FileCounts& counts) {
+    const WindowMasks& masks = window.masks;
+    const std::size_t chunk = cursor.chunk;
+    const std::uint64_t candidates =
+        in_comment ? window.end_candidates(chunk, chunk)[chunk] : masks.start_candidate[chunk];
+    window.chunks_in_comment += in_comment ? 1 : 0;
+    const std::uint64_t searched =
+        feeds_of_lines_holding(feeds, candidates & cursor.from & ~feeds, cursor.open_needs_search);
+    const std::uint64_t non_blank = feeds_of_lines_holding(
+        feeds, masks.significant[chunk] & cursor.from, cursor.open_significant);
+    // The lines before the first one that needs a search, or all of them.
+    const std::uint64_t plain = searched == 0 ? feeds : feeds & ((searched & (0 - searched)) - 1);
+    const std::uint64_t plain_lines = Ops::count_bits(plain);
+    const std::uint64_t non_blank_lines = Ops::count_bits(non_blank & plain);
+    counts.blank += plain_lines - non_blank_lines;
+    not_blank += non_blank_lines;
+    if (plain != 0) {
+        cursor.line_start =
+            chunk * chunk_length + chunk_length - static_cast<std::size_t>(std::countl_zero(plain));
+    }
+    return searched;
+}
+
+// Counts the whole pieces of a window whose first byte begins a piece. Most lines need no search
+// and are counted a chunk at a time from the masks; only the others are looked at one by one.
+template <typename Ops, bool all_found>
+WindowEnd count_window(Window<Ops, all_found>& window, const Delimiters& delimiters,
+                       bool& in_comment, FileCounts& counts) {
+    const WindowMasks& masks = window.masks;
+    const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
+    WindowCursor cursor{0, 0, ~std::uint64_t{0}, false, false};
+    // What a line that is not blank counts as, which only a line that is searched can change. Kept
+    // out of the cursor: the compiler keeps the cursor in registers only without it.
+    std::uint64_t* not_blank = nullptr;
+    const auto follow_comment = [&] { not_blank = in_comment ? &counts.comment : &counts.code; };
+    // Goes on with the line that begins at `cursor.line_start`.
+    const auto restart = [&] {
+        cursor.chunk = cursor.line_start / chunk_length;
+        cursor.from = ~std::uint64_t{0} << (cursor.line_start % chunk_length);
+        cursor.open_significant = false;
+        cursor.open_needs_search = false;
+        follow_comment();
+    };
+    follow_comment();
+    while (cursor.chunk < chunks) {
+        const std::size_t chunk_start = cursor.chunk * chunk_length;
+        const std::uint64_t feeds = masks.line_feed[cursor.chunk] & cursor.from;
+        if (open_line_outgrows_piece(cursor, feeds)) {
+            // A line too long for one piece: its pieces are counted one by one. (In a function
+            // of its own, put in line, the loop costs the scan more instructions.)
+            PieceEnd piece;
+            do {
+                piece = count_one_piece(window, cursor.line_start, delimiters, in_comment, counts);
+                if (!piece.whole) {
+                    return {cursor.line_start, piece.stopped_before_cr};
+                }
+                cursor.line_start = piece.next;
+            } while (!piece.ends_line);
+            restart();
+            continue;
+        }
+        const std::uint64_t searched =
+            count_plain_lines<Ops>(window, cursor, feeds, in_comment, *not_blank, counts);
+        if (searched == 0) {
+            cursor.from = ~std::uint64_t{0};
+            ++cursor.chunk;
+            continue;
+        }
+        const std::size_t feed = chunk_start + static_cast<std::size_t>(std::countr_zero(searched));
+        classify_from_masks(window, cursor.line_start,
+                            text_end_of_line(window.text, masks, cursor.line_start, feed),
+                            delimiters, in_comment, counts);
+        cursor.line_start = feed + 1;
+        restart();
+    }
+    return {cursor.line_start, false};
+}
+
+// Counts the whole pieces of `text` in place, window by window, as an `InPlaceCounter` does.
+template <typename Ops>
+InPlaceCount count_in_place_by_masks(const unsigned char* text, std::size_t size,
+                                     const Delimiters& delimiters, bool& in_comment,
+                                     FileCounts& counts) {
+    const DelimiterPrefixes prefixes{prefix_of(delimiters.start), prefix_of(delimiters.end)};
+    const ChunkScanner<Ops> scanner(prefixes);
+    // Copies that the compiler can keep in registers.
+    FileCounts counted = counts;
+    bool in_comment_here = in_comment;
+    WindowMasks masks;
+    std::size_t used = 0;
+    bool stopped = false;
+    // Whether the end candidates of the next window are found with the rest of its masks.
+    bool with_end_candidates = false;
+    while (used < size) {
+        const std::size_t left = size - used;
+        build_masks(text + used, left, scanner, with_end_candidates, masks);
+        const auto count = [&](auto window) {
+            const WindowEnd end = count_window(window, delimiters, in_comment_here, counted);
+            // Scanning a chunk again on its own costs more than scanning it with the rest, and
+            // the text that follows a window is much like it: as measured on C headers, once a
+            // quarter of a window is inside comments, the next is scanned whole.
+            with_end_candidates = window.chunks_in_comment * 4 > masks.length / chunk_length;
+            return end;
+        };
+        const WindowEnd end = with_end_candidates
+                                  ? count(Window<Ops, true>{text + used, masks, scanner})
+                                  : count(Window<Ops, false>{text + used, masks, scanner});
+        used += end.used;
+        if (masks.stopped_at_cr_or_eot || end.stopped_before_cr) {
+            stopped = true;
+            break;
+        }
+        if (masks.length == left) {
+            break;
+        }
+    }
+    counts = counted;
+    in_comment = in_comment_here;
+    return {used, stopped};
+}
+
+}  // namespace

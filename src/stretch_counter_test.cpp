@@ -1,0 +1,227 @@
+// A stretch's count must be the piece-by-piece count of its bytes alone, from either state it may
+// begin in, and the stretches of a text joined in order must count as the whole text.
+#include "stretch_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "line_counter.h"
+#include "line_counter_test_texts.h"
+#include "platform.h"
+#include "records.h"
+#include "test_support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// ---- Stretches: parts of a text that begin just after a line feed, counted apart ----
+
+bool comment_can_open(const Delimiters& delimiters) {
+    return !delimiters.start.empty() && !delimiters.end.empty();
+}
+
+StretchCount count_stretch_in_blocks(std::string_view text, std::size_t block_size,
+                                     const Delimiters& delimiters) {
+    StretchCounter counter;
+    start_stretch_count(counter, delimiters);
+    in_blocks(text, block_size, [&](const unsigned char* data, std::size_t size) {
+        count_stretch_block(counter, data, size, delimiters);
+    });
+    return finish_stretch_count(counter, delimiters);
+}
+
+// Where a stretch may begin: just after each line feed.
+std::vector<std::size_t> stretch_starts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n' && at + 1 < text.size()) {
+            starts.push_back(at + 1);
+        }
+    }
+    return starts;
+}
+
+// A stretch's count, for each state it may begin in, must be the piece-by-piece count of its
+// bytes alone from that state, and leave the comment as that count does.
+::testing::AssertionResult stretch_matches_pieces(std::string_view stretch,
+                                                  const StretchCount& counted,
+                                                  const Delimiters& delimiters) {
+    for (const bool begins_inside : {false, true}) {
+        if (begins_inside && !comment_can_open(delimiters)) {
+            break;
+        }
+        bool in_comment = begins_inside;
+        const FileCounts expected = count_text_by_pieces(stretch, delimiters, in_comment);
+        if (counted.counts[begins_inside] != expected ||
+            counted.leaves_comment_open[begins_inside] != in_comment) {
+            return ::testing::AssertionFailure()
+                   << "stretch " << shown(stretch) << " begun "
+                   << (begins_inside ? "inside" : "outside") << " a comment: got "
+                   << ::testing::PrintToString(counted.counts[begins_inside]) << ", leaves open "
+                   << counted.leaves_comment_open[begins_inside] << "; expected "
+                   << ::testing::PrintToString(expected) << ", leaves open " << in_comment;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Cuts `text` in two at every line feed, and at all of them at once: each stretch agrees with the
+// pieces from both states, and the stretches joined agree with the whole text's count.
+void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
+                            Generator& generator, std::string_view label) {
+    bool in_comment = false;
+    const FileCounts expected = count_text_by_pieces(text, delimiters, in_comment);
+    const std::vector<std::size_t> starts = stretch_starts(text);
+    const auto block_size = [&generator] {
+        return block_sizes[generator.below(block_sizes.size())];
+    };
+    for (const std::size_t cut : starts) {
+        const StretchCount parts[] = {
+            count_stretch_in_blocks(text.substr(0, cut), block_size(), delimiters),
+            count_stretch_in_blocks(text.substr(cut), block_size(), delimiters)};
+        const FileCounts joined = join_stretches(parts, 2);
+        const ::testing::AssertionResult first =
+            stretch_matches_pieces(text.substr(0, cut), parts[0], delimiters);
+        const ::testing::AssertionResult second =
+            stretch_matches_pieces(text.substr(cut), parts[1], delimiters);
+        if (!first || !second || joined != expected) {
+            ADD_FAILURE() << label << ": delimiters " << shown(delimiters.start) << " "
+                          << shown(delimiters.end) << ", cut at " << cut << ": " << first.message()
+                          << second.message() << "\n  joined   " << ::testing::PrintToString(joined)
+                          << "\n  expected " << ::testing::PrintToString(expected) << "\n  text "
+                          << shown(text);
+            return;
+        }
+    }
+    std::vector<StretchCount> every_line;
+    std::size_t from = 0;
+    for (const std::size_t cut : starts) {
+        every_line.push_back(count_stretch_in_blocks(text.substr(from, cut - from), 7, delimiters));
+        from = cut;
+    }
+    every_line.push_back(count_stretch_in_blocks(text.substr(from), 7, delimiters));
+    EXPECT_EQ(join_stretches(every_line.data(), every_line.size()), expected)
+        << label << ": cut at every line feed, delimiters " << shown(delimiters.start) << " "
+        << shown(delimiters.end) << ", text " << shown(text);
+}
+
+TEST(LineCounterStretches, ShortRandomTextsCutAtEveryLineFeed) {
+    Generator generator{4242};
+    for (const Delimiters& delimiters : delimiter_pairs) {
+        for (int input = 0; input < 60; ++input) {
+            const std::string text = random_text(generator, delimiters, 1 + generator.below(12));
+            expect_stretches_agree(text, delimiters, generator,
+                                   "short input " + std::to_string(input));
+        }
+    }
+}
+
+// Seams on the bytes that the rules treat apart: just before or after a carriage return, a
+// Ctrl-Z, a NUL, the 318th character of a long line, and inside a delimiter.
+TEST(LineCounterStretches, SeamsOnTheBytesThatMatter) {
+    Generator generator{5};
+    const std::string long_line = std::string(317, 'x') + "/*" + std::string(100, 'y') + "\n";
+    const std::string texts[] = {
+        "a /* b\r\nc\r\n\r\nd */ e\r\nf\r\n"s,
+        "/* a\n\x1A*/\nb\n/* c\n"s,
+        "x;\n/* a\nb\x1A\n*/\nc\n"s,
+        "/* a\n\0*/\n*/\0\nx /*\n"s,
+        "/* a\n" + long_line + "*/\n" + long_line,
+        "x\n/\r\n*\n/*\r\r\n*\r/\n*/\n"s,
+        "/*\n" + std::string(318, '*') + "/\nz\n",
+    };
+    for (const std::string& text : texts) {
+        for (const Delimiters& delimiters : delimiter_pairs) {
+            expect_stretches_agree(text, delimiters, generator, "seam text");
+        }
+    }
+}
+
+// The file's stretches as planned, each counted with positioned reads of one open file, joined:
+// the same counts as the whole file's, for stretches of every small length, so that their planned
+// ends fall on every kind of byte.
+class FileStretches : public ::testing::Test {
+  protected:
+    void TearDown() override { std::remove(path_.c_str()); }
+
+    FileCounts count_in_stretches(std::string_view text, std::uint64_t length,
+                                  const Delimiters& delimiters) {
+        write_scratch_file(path_, text);
+        const std::optional<FileHandle> file = open_file(path_).file;
+        EXPECT_TRUE(file.has_value());
+        if (!file) {
+            return {};
+        }
+        const StretchPlan plan = plan_stretches(file->size_at_open, length, 0);
+        std::vector<StretchCount> stretches;
+        for (std::size_t index = 0; index < plan.count; ++index) {
+            stretches.push_back(count_file_stretch(*file, plan, index, delimiters, *block_));
+        }
+        close_file(*file);
+        return join_stretches(stretches.data(), stretches.size());
+    }
+
+  private:
+    // Each test a file of its own: the tests may run at the same time.
+    std::string path_ = ::testing::TempDir() + "quesk_file_stretches_" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".c";
+    std::unique_ptr<ReadBlock> block_ = std::make_unique<ReadBlock>();
+};
+
+TEST_F(FileStretches, EverySmallLengthJoinsToTheWholeCount) {
+    Generator generator{99};
+    const Delimiters pairs[] = {{"/*", "*/"}, {"#", "#"}, {"//", ""}, {"*\r", "\r"}};
+    for (const Delimiters& delimiters : pairs) {
+        for (int input = 0; input < 6; ++input) {
+            const std::string text = random_text(generator, delimiters, 4 + generator.below(12));
+            bool in_comment = false;
+            const FileCounts expected = count_text_by_pieces(text, delimiters, in_comment);
+            for (std::uint64_t length = 1; length <= 80; ++length) {
+                ASSERT_EQ(count_in_stretches(text, length, delimiters), expected)
+                    << "stretches of " << length << ", text " << shown(text);
+            }
+        }
+    }
+}
+
+// Longer than one read: stretches whose line feed, or whose search for it, lies in a later read,
+// and a line longer than a read that holds several planned starts.
+TEST_F(FileStretches, LinesAndStretchesLongerThanOneRead) {
+    const Delimiters c_style{"/*", "*/"};
+    std::string text;
+    while (text.size() < 300000) {
+        text += "int a; /* b */\r\n/* c\n\nd */\n";
+    }
+    text += "/* " + std::string(700000, 'x') + "\n*/\nz;\n";
+    while (text.size() < 1200000) {
+        text += "x = 1;\n/*\n";
+    }
+    bool in_comment = false;
+    const FileCounts expected = count_text_by_pieces(text, c_style, in_comment);
+    for (const std::uint64_t length :
+         {std::uint64_t{4096}, std::uint64_t{100000}, std::uint64_t{262144}, std::uint64_t{262145},
+          std::uint64_t{500000}, std::uint64_t{2000000}}) {
+        EXPECT_EQ(count_in_stretches(text, length, c_style), expected) << "stretches of " << length;
+    }
+}
+
+TEST(StretchPlan, CoversTheFileInAtMostTheStretchesAllowed) {
+    const StretchPlan exact = plan_stretches(1000, 100, 0);
+    EXPECT_EQ(exact.count, 10u);
+    EXPECT_EQ(exact.length, 100u);
+    EXPECT_EQ(plan_stretches(1001, 100, 0).count, 11u);
+    const StretchPlan capped = plan_stretches(std::uint64_t{5} << 30, 1 << 20, 64);
+    EXPECT_LE(capped.count, 64u);
+    EXPECT_GE(capped.count * capped.length, std::uint64_t{5} << 30);
+}
+
+}  // namespace
