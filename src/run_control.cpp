@@ -30,8 +30,10 @@ constexpr std::string_view name_prompt = "Program source filename to count QUESK
 // An argument that stands for an empty delimiter, which the command line cannot carry.
 constexpr std::string_view empty_delimiter_argument = "()";
 
-// Status 2: the run could not start (a setting in the environment is wrong), which a script must
-// not take for an empty report.
+// Status 1: the report is not the whole of what was asked for (a name matched nothing, a file got
+// no row, or the report could not be written). Status 2: the run could not start (a setting in
+// the environment is wrong), which a script must not take for an empty report.
+constexpr int incomplete_status = 1;
 constexpr int cannot_start_status = 2;
 
 std::string delimiter_from_argument(std::string_view argument) {
@@ -68,8 +70,9 @@ struct Run {
     Report report;
     // Each part of the report is formatted here, then written; its room is kept from part to part.
     std::string part;
-    // Someone at a terminal is told of names that find nothing.
-    bool note_names_without_match = false;
+    // Something asked for is missing from the report: a name that matched nothing, a file that
+    // got no row, or the report itself, which could not be written.
+    bool incomplete = false;
     // With one thread, the block that the files are read into one after another; with more, the
     // files counted ahead of the report.
     std::unique_ptr<ReadBlock> block;
@@ -86,14 +89,6 @@ void put_part(Run& run) {
         put(run.console, run.part);
     }
     run.part.clear();
-}
-
-// A control character of a name would act on the terminal, and a line feed would split the note.
-void append_shown(std::string& text, std::string_view name) {
-    for (const char character : name) {
-        const auto byte = static_cast<unsigned char>(character);
-        text += byte < 0x20 || byte == 0x7F ? '?' : character;
-    }
 }
 
 void note_no_match(Console& console, std::string_view name) {
@@ -121,6 +116,7 @@ void report_file(Run& run, const Match& match, const std::optional<FileCounts>& 
     if (counts) {
         report_counted_file(run.report, match.full_name, match.path, *counts, run.part);
     } else {
+        run.incomplete = true;
         report_failed_file(run.report, match.full_name, match.path, RecordStatus::cannot_open,
                            run.part);
     }
@@ -132,11 +128,10 @@ void report_file(Run& run, const Match& match, const std::optional<FileCounts>& 
 }
 
 // A name that matched no file: silence in the table, a record in a data format, so that a script
-// sees every name it passed.
+// sees every name it passed, and a note on standard error wherever it goes.
 void report_name_without_match(Run& run, std::string_view name) {
-    if (run.note_names_without_match) {
-        note_no_match(run.console, name);
-    }
+    run.incomplete = true;
+    note_no_match(run.console, name);
     report_no_match(run.report, name, run.part);
     put_part(run);
 }
@@ -237,7 +232,6 @@ int run_quesk(int argc, char** argv) {
     Run run(console);
     run.report.format = settings.format;
     console.prompts_to_error = settings.format->is_data;
-    run.note_names_without_match = standard_error_is_terminal();
     if (!settings.format->is_data) {
         put_line(console, banner);
     }
@@ -270,5 +264,8 @@ int run_quesk(int argc, char** argv) {
     finish_report(run.report, run.part);
     put_part(run);
     flush_output(console);
-    return console.output_failed ? 1 : 0;
+    if (console.output_failed) {
+        run.incomplete = true;
+    }
+    return run.incomplete ? incomplete_status : 0;
 }

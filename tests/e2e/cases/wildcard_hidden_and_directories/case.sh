@@ -8,3 +8,9 @@ setup() {
     mkdir folder.c
     printf 'x;\n' >folder.c/inner.c
 }
+# A directory given as a name matched nothing: exit status 1, and a note for each
+# name that matched nothing on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: folder.c: is a directory, not a file; try folder.c/* or folder.c/**/*.EXT')
+}
