@@ -4,8 +4,8 @@ args=()
 setup() {
     printf 'x;\n' >prog.c
 }
-# The empty name matches nothing: exit status 1, and a note for each
-# name that matched nothing on standard error.
+# The empty name matches nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
 status=1
 check_errors() {
     cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: : no file matches')

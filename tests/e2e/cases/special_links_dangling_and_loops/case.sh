@@ -10,8 +10,8 @@ setup() {
     printf 'x;\n\n' >real.txt
     ln -s real.txt to_real.c
 }
-# Names matched nothing: exit status 1, and a note for each
-# name that matched nothing on standard error.
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
 status=1
 check_errors() {
     cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: dead.c: no file matches' \

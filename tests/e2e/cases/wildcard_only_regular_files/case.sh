@@ -9,8 +9,8 @@ setup() {
     ln -s . here.c
     mkfifo pipe.c
 }
-# Names matched nothing: exit status 1, and a note for each
-# name that matched nothing on standard error.
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
 status=1
 check_errors() {
     cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: pipe.c: no file matches' \
