@@ -124,12 +124,18 @@ std::string read_answer(Console& console, std::size_t longest, bool& too_long) {
     std::string answer;
     too_long = false;
     bool answer_ended = false;
+    // Every byte of the line but its line feed, carriage returns and NULs too, so that input
+    // without a line feed (/dev/zero) cannot keep the dialogue waiting for ever.
+    std::size_t line_length = 0;
     while (!console.input_ended) {
         const auto byte = next_input_byte(console);
         if (!byte || *byte == 0x1A) {
             console.input_ended = true;
         } else if (*byte == '\n') {
             break;
+        } else if (++line_length > longest + longest_dropped_rest) {
+            // Whatever comes after so much is no answer to the next prompt.
+            console.input_ended = true;
         } else if (*byte == '\0') {
             answer_ended = true;
         } else if (*byte != '\r' && !answer_ended) {

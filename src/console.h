@@ -50,8 +50,12 @@ void put_error(Console& console, std::string_view text);
 void put_prompt(Console& console, std::string_view text);
 void put_prompt_line(Console& console, std::string_view text);
 
+// The most bytes of a line read and dropped after the `longest` of its answer.
+inline constexpr std::size_t longest_dropped_rest = 1 << 20;
+
 // Reads one answer, after writing all that the report holds so far, so that the question is
 // seen. The answer is read as text: carriage returns vanish, the first Ctrl-Z ends the input for
 // good, and a NUL byte ends the answer, as it ends a string. Only the first `longest` characters
-// are kept, `too_long` telling whether there were more; the rest of the line is read and dropped.
+// are kept, `too_long` telling whether there were more; the rest of the line is read and dropped,
+// up to `longest_dropped_rest` bytes more: a line longer than that ends the input for good.
 std::string read_answer(Console& console, std::size_t longest, bool& too_long);

@@ -33,6 +33,17 @@ void append_count(std::string& out, std::uint64_t count) {
     out.append(digits, result.ptr);
 }
 
+char shown_character(char character) {
+    const auto byte = static_cast<unsigned char>(character);
+    return byte < 0x20 || byte == 0x7F ? '?' : character;
+}
+
+void append_shown(std::string& out, std::string_view name) {
+    for (const char character : name) {
+        out += shown_character(character);
+    }
+}
+
 std::span<const ReportFormat* const> report_formats() {
     return formats;
 }

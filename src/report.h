@@ -20,6 +20,12 @@ std::string_view status_word(RecordStatus status);
 // Appends `count` in decimal, every digit of it.
 void append_count(std::string& out, std::uint64_t count);
 
+// Appends `name` as text for people shows it: every control character (bytes 0x00 to 0x1F and
+// 0x7F) as '?', so that a name can neither drive a terminal nor split or overwrite a line. The
+// data formats keep the exact bytes.
+void append_shown(std::string& out, std::string_view name);
+char shown_character(char character);
+
 struct ReportFormat;
 
 // One run's report: its format, and what the report keeps from file to file.

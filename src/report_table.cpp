@@ -97,6 +97,10 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
     const std::size_t columns = by_character ? characters_in(label) : label.size();
     const Percentages shares = percentages_of(counts);
     char* out = put_right_aligned(row, label, columns, label_width);
+    // Each control character of the label, one byte of one column, becomes the '?' that shows it.
+    for (char* shown = out - label.size(); shown != out; ++shown) {
+        *shown = shown_character(*shown);
+    }
     const std::pair<std::uint64_t, int> fields[] = {{counts.code, shares.code},
                                                     {counts.comment, shares.comment},
                                                     {counts.blank, shares.blank},
@@ -143,7 +147,7 @@ void table_counted_file(Report&, std::string_view full_name, std::string_view,
 void table_failed_file(Report&, std::string_view full_name, std::string_view, RecordStatus,
                        std::string& out) {
     out += "Cannot open file ";
-    out += full_name;
+    append_shown(out, full_name);
     append_line(out, " for read.");
 }
 

@@ -189,6 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
                           "A\xED\xA0\x80.C", FileCounts{1, 0, 0, 0, 1},
                           std::string(20, ' ') + "A\xED\xA0\x80.C" + std::string(one_code_line)}));
 
+// A control character of a name would drive the terminal or split the row: it shows as '?', after
+// the cut to the last 26 characters. A NUL still ends the label, as it ends a string.
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharactersShownAsQuestionMarks, FormatRowTable,
+    ::testing::Values(RowCase{"ESC\x1B[31mRED.C", FileCounts{1, 0, 0, 0, 1},
+                              std::string(13, ' ') + "ESC?[31mRED.C" + std::string(one_code_line)},
+                      RowCase{"NEW\nLINE.C", FileCounts{1, 0, 0, 0, 1},
+                              std::string(16, ' ') + "NEW?LINE.C" + std::string(one_code_line)},
+                      RowCase{"ROW\rOVER.C", FileCounts{1, 0, 0, 0, 1},
+                              std::string(16, ' ') + "ROW?OVER.C" + std::string(one_code_line)},
+                      RowCase{"\x01\x1F\x7F\x20~.C", FileCounts{1, 0, 0, 0, 1},
+                              std::string(19, ' ') + "??? ~.C" + std::string(one_code_line)},
+                      RowCase{"\x1B" + repeated("A", 26) + "\t", FileCounts{1, 0, 0, 0, 1},
+                              repeated("A", 25) + "?" + std::string(one_code_line)},
+                      RowCase{"CAF" + e_acute + "\x1B.C", FileCounts{1, 0, 0, 0, 1},
+                              std::string(19, ' ') + "CAF" + e_acute + "?.C" +
+                                  std::string(one_code_line)},
+                      RowCase{"CAF\xE9\x1B.C", FileCounts{1, 0, 0, 0, 1},
+                              std::string(19, ' ') + "CAF\xE9?.C" + std::string(one_code_line)},
+                      RowCase{std::string("AB\0\nCD.C", 8), FileCounts{1, 0, 0, 0, 1},
+                              std::string(24, ' ') + "AB" + std::string(one_code_line)}));
+
 TEST(FormatRow, FieldsLineUpUnderTheHeading) {
     ASSERT_EQ(heading_line_1.size(), 72u);
     ASSERT_EQ(heading_line_2.size(), 72u);

@@ -60,6 +60,30 @@ TEST(Report, TableHasRowsTheFailureAndTheTotalsSection) {
     EXPECT_EQ(whole.report.totals, (FileCounts{3, 0, 3, 1, 6}));
 }
 
+TEST(AppendShown, ShowsEveryControlCharacterAsAQuestionMark) {
+    std::string shown = "quesk: ";
+    append_shown(shown, std::string_view("\0a\x01\tb\nc\rd\x1B[31m\x1F\x7F \x80\xC3\xA9~", 21));
+    EXPECT_EQ(shown, "quesk: ?a??b?c?d?[31m?? \x80\xC3\xA9~");
+}
+
+// The table's line for a file that cannot be opened shows its control characters as '?'; the
+// data formats keep the exact name.
+TEST(Report, FailureLineShowsControlCharactersDataKeepsThem) {
+    const std::string_view name = "SRC/ESC\x1B[31mRED\nX\r.C";
+    const std::string_view path = "src/esc\x1B[31mred\nx\r.c";
+    std::string table;
+    Report table_report;
+    table_report.format = report_format_named("");
+    report_failed_file(table_report, name, path, RecordStatus::cannot_open, table);
+    EXPECT_EQ(table, "Cannot open file SRC/ESC?[31mRED?X?.C for read.\n");
+
+    std::string csv;
+    Report csv_report;
+    csv_report.format = report_format_named("csv");
+    report_failed_file(csv_report, name, path, RecordStatus::cannot_open, csv);
+    EXPECT_EQ(csv, "\"src/esc\x1B[31mred\nx\r.c\",cannot_open,,,,,\n");
+}
+
 TEST(Report, DataNamesFilesByTheirPathsAndHasEveryName) {
     WholeReport csv("csv");
     csv.run();

@@ -31,13 +31,13 @@ constexpr std::string_view name_prompt = "Program source filename to count QUESK
 // An argument that stands for an empty delimiter, which the command line cannot carry.
 constexpr std::string_view empty_delimiter_argument = "()";
 
-// Status 2: the run could not start (a setting in the environment is wrong, or there is not the
-// memory to read files with), which a script must not take for an empty report.
+// Status 1: the report is not the whole of what was asked for (a name matched nothing, a file got
+// no row, or the report could not be written). Status 2: the run could not start (a setting in
+// the environment is wrong, or there is not the memory to read files with), which a script must
+// not take for an empty report.
+constexpr int incomplete_report_status = 1;
 constexpr int cannot_start_status = 2;
 constexpr std::string_view no_memory_message = "quesk: not enough memory to read files\n";
-// Status 1: the report is not whole, because it could not be written or a file could not be read
-// to its end.
-constexpr int incomplete_report_status = 1;
 
 std::string delimiter_from_argument(std::string_view argument) {
     if (argument == empty_delimiter_argument) {
@@ -73,9 +73,8 @@ struct Run {
     Report report;
     // Each part of the report is formatted here, then written; its room is kept from part to part.
     std::string part;
-    // Someone at a terminal is told of names that find nothing.
-    bool note_names_without_match = false;
-    // A file whose reading failed part way: it has no counts, and the run ends with status 1.
+    // Something asked for is missing from the report: a name that matched nothing, a file that
+    // got no row, or the report itself, which could not be written.
     bool incomplete = false;
     // With one thread, the block that the files are read into one after another; with more, the
     // files counted ahead of the report.
@@ -93,14 +92,6 @@ void put_part(Run& run) {
         put(run.console, run.part);
     }
     run.part.clear();
-}
-
-// A control character of a name would act on the terminal, and a line feed would split the note.
-void append_shown(std::string& text, std::string_view name) {
-    for (const char character : name) {
-        const auto byte = static_cast<unsigned char>(character);
-        text += byte < 0x20 || byte == 0x7F ? '?' : character;
-    }
 }
 
 void note_no_match(Console& console, std::string_view name) {
@@ -132,7 +123,7 @@ void report_file(Run& run, const Match& match, const CountedFile& counted) {
         const RecordStatus failure = counted.status == CountStatus::cannot_read
                                          ? RecordStatus::cannot_read
                                          : RecordStatus::cannot_open;
-        run.incomplete = run.incomplete || failure == RecordStatus::cannot_read;
+        run.incomplete = true;
         report_failed_file(run.report, match.full_name, match.path, failure, run.part);
     }
     put_part(run);
@@ -143,11 +134,10 @@ void report_file(Run& run, const Match& match, const CountedFile& counted) {
 }
 
 // A name that matched no file: silence in the table, a record in a data format, so that a script
-// sees every name it passed.
+// sees every name it passed, and a note on standard error wherever it goes.
 void report_name_without_match(Run& run, std::string_view name) {
-    if (run.note_names_without_match) {
-        note_no_match(run.console, name);
-    }
+    run.incomplete = true;
+    note_no_match(run.console, name);
     report_no_match(run.report, name, run.part);
     put_part(run);
 }
@@ -255,7 +245,6 @@ int run_quesk(int argc, char** argv) {
     }
     run.report.format = settings.format;
     console.prompts_to_error = settings.format->is_data;
-    run.note_names_without_match = standard_error_is_terminal();
     if (!settings.format->is_data) {
         put_line(console, banner);
     }
@@ -291,5 +280,8 @@ int run_quesk(int argc, char** argv) {
     finish_report(run.report, run.part);
     put_part(run);
     flush_output(console);
-    return console.output_failed || run.incomplete ? incomplete_report_status : 0;
+    if (console.output_failed) {
+        run.incomplete = true;
+    }
+    return run.incomplete ? incomplete_report_status : 0;
 }

@@ -2,6 +2,7 @@
 // report from start to finish.
 #pragma once
 
-// The whole run. Gives 0, or 1 when the report could not be written, or 2 when a setting in the
+// The whole run. Gives 0 when every name matched and every file was counted; 1 when a name matched
+// nothing, a file got no row or the report could not be written; 2 when a setting in the
 // environment is wrong.
 int run_quesk(int argc, char** argv);

@@ -32,6 +32,9 @@ constexpr std::string_view help_text =
     "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
     "QUESK_THREADS=N: count on N threads (by default one per processor, up to 16;\n"
     "1 counts one file at a time); the report is the same.\n"
+    "Exit status: 0 when every name matched and every file was counted; 1 when a\n"
+    "name matched nothing, a file got no row or the report could not be written;\n"
+    "2 for a bad QUESK_FORMAT or QUESK_THREADS.\n"
     "quesk --help, quesk --version: this text, the version.\n"
     "The manual: man quesk, or README.md with the sources.\n";
 #ifndef QUESK_VERSION

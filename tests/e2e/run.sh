@@ -20,6 +20,8 @@
 #                args=(...)        the program's arguments
 #                setup()           optional: builds fixture files in the scratch directory
 #                stdin=...         optional: the exact bytes given on standard input
+#                stdin_path=...    optional: a file or device given on standard input instead
+#                                  (/dev/zero: input that never ends)
 #                status=N          optional: the expected exit status (default 0)
 #                platforms="..."   optional: the platforms the case runs on (default all)
 #                stdout=...        optional: /dev/full or closed; the output is then not compared;
@@ -171,6 +173,7 @@ read_case() {
     limits=()
     unsanitized_only=0
     time_limit=$default_time_limit
+    stdin_path=
     unset stdin
     # shellcheck source=/dev/null
     source "$1/case.sh"
@@ -190,6 +193,7 @@ case_settings() {
         printf 'case_limits=('
         ((${#limits[@]} == 0)) || printf ' %q' "${limits[@]}"
         printf ' )\n'
+        printf 'case_stdin_path=%q\n' "$stdin_path"
         # The program's variables that the case exports, to be exported again for its run.
         printf 'case_environment=('
         for variable in $(compgen -e QUESK_); do
@@ -238,7 +242,7 @@ run_case() {
         # The names that case_settings assigns; case_stdin only when the case gives stdin.
         declare case_args case_typed case_status case_platforms case_stdout case_needs_unreadable \
             case_stdout_pipe case_time_limit case_stderr case_open_files case_environment \
-            case_inherited_files case_unsanitized_only case_limits \
+            case_inherited_files case_unsanitized_only case_limits case_stdin_path \
             case_has_setup \
             case_has_expected_output case_has_check_output case_has_check_errors
         unset case_stdin
@@ -261,6 +265,8 @@ run_case() {
         if [[ -v case_stdin ]]; then
             input=$runner_dir/stdin
             printf '%s' "$case_stdin" >"$input"
+        elif [[ -n $case_stdin_path ]]; then
+            input=$case_stdin_path
         elif [[ -f $case_dir/stdin ]]; then
             input=$case_dir/stdin
         fi

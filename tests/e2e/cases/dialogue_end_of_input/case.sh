@@ -4,3 +4,9 @@ args=()
 setup() {
     printf 'x;\n' >prog.c
 }
+# The empty name matches nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: : no file matches')
+}

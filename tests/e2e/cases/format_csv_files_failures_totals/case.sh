@@ -36,3 +36,10 @@ assert raw.split(b"\n")[2] == b'"my file,1.c",counted,1,0,0,0,1', raw
 assert raw.endswith(b",totals,3,3,1,1,7\n"), raw
 PYTHON
 }
+# Names that matched nothing and a file that got no record: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: missing.c: no file matches' \
+        'quesk: sub: is a directory, not a file; try sub/* or sub/**/*.EXT')
+}

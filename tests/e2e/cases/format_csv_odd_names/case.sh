@@ -38,3 +38,9 @@ for quoted in (b'"odd/com,ma.c"', b'"odd/new\nline.c"', b'"odd/q""uote.c"', b'"g
 assert b"\nodd/ lead blank.c," in raw, raw
 PYTHON
 }
+# A name matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' $'quesk: gone\xff,.c: no file matches')
+}

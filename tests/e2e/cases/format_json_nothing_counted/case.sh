@@ -11,3 +11,9 @@ assert document == {"files": [], "failures": [{"name": "none*.c", "status": "no_
                     "totals": zero}, document
 PYTHON
 }
+# A name matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: none*.c: no file matches')
+}

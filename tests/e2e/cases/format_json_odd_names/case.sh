@@ -36,3 +36,9 @@ assert given_bytes(failure) == b"gone\xff.c" and failure["status"] == "no_match"
 assert document["totals"]["code"] == 8 and document["totals"]["total"] == 8
 PYTHON
 }
+# A name matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' $'quesk: gone\xff.c: no file matches')
+}

@@ -1,8 +1,8 @@
 # Names may hold any byte but '/' and NUL: a leading '-' is a name like any other, not an option;
-# blanks, a line feed, the Latin-1 byte 0xE9 and the UTF-8 bytes of 'é' pass through unchanged,
-# only a to z are put in capitals. The label of the UTF-8 name is right-aligned by characters,
-# that of the Latin-1 one, which is not UTF-8, by bytes; the line feed in a name goes out as
-# CR LF like every other. The pattern's matches come in byte order: ' ' (0x20),
+# blanks, the Latin-1 byte 0xE9 and the UTF-8 bytes of 'é' pass through unchanged, only a to z
+# are put in capitals. The label of the UTF-8 name is right-aligned by characters, that of the
+# Latin-1 one, which is not UTF-8, by bytes; a line feed in a name shows as '?', so that it cannot
+# split the row. The pattern's matches come in byte order: ' ' (0x20),
 # 'c' with 0xC3 before 'c' with 0xE9, 'm', 'n'.
 platforms=posix
 args=('/*' '*/' '-n.c' 'names/*' 'names/my file.c' $'names/new\nline.c' $'names/caf\xe9.c')

@@ -16,3 +16,5 @@ check_errors() {
         'quesk: esc?[31m.c: no file matches' \
         'quesk: src\lib: is a directory, not a file; try src\lib\* or src\lib\**\*.EXT')
 }
+# Names matched nothing: exit status 1.
+status=1

@@ -15,3 +15,5 @@ check_errors() {
     cmp -s "$1" <(printf '%s\r\n' 'quesk: a.cc: no file matches' \
         'quesk: src: is a directory, not a file; try src/* or src/**/*.EXT')
 }
+# Names matched nothing: exit status 1.
+status=1

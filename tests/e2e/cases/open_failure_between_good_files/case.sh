@@ -8,3 +8,5 @@ setup() {
     chmod 000 b.c
     printf '/* c */\n\n' >c.c
 }
+# A file got no row: exit status 1.
+status=1

@@ -8,3 +8,5 @@ setup() {
     printf 'x;\n' >sources/abcdefghijklmnopqrst.c
     chmod 000 sources/abcdefghijklmnopqrst.c
 }
+# A file got no row: exit status 1.
+status=1

@@ -6,3 +6,5 @@ setup() {
     printf 'x;\n' >good.c
     mkfifo pipe.c
 }
+# A file got no row: exit status 1.
+status=1

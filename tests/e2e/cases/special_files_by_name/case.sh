@@ -14,3 +14,14 @@ setup() {
     printf 'x;\n' >mixed/real.c
     printf '/* a */\n' >good.c
 }
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: fifo: no file matches' \
+        'quesk: sock: no file matches' \
+        'quesk: /dev/null: no file matches' \
+        'quesk: /dev/zero: no file matches' \
+        'quesk: folder: is a directory, not a file; try folder/* or folder/**/*.EXT' \
+        'quesk: folder/: is a directory, not a file; try folder/* or folder/**/*.EXT')
+}

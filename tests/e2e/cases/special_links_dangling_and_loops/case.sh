@@ -10,3 +10,12 @@ setup() {
     printf 'x;\n\n' >real.txt
     ln -s real.txt to_real.c
 }
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: dead.c: no file matches' \
+        'quesk: self.c: no file matches' \
+        'quesk: ping.c: no file matches' \
+        'quesk: pong.c: no file matches')
+}

@@ -9,3 +9,10 @@ setup() {
     chmod 000 locked
     printf 'x;\n' >good.c
 }
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: locked/a.c: no file matches' \
+        'quesk: locked/*.c: no file matches')
+}

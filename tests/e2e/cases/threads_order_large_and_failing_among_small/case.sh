@@ -59,3 +59,11 @@ expected_output() {
         '                   Totals:    23   0    22   0 211055  99     0   0 211100' \
         "$separator" "$heading_1" "$heading_2"
 }
+# A file got no row and names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: d_fifo.c: no file matches' \
+        'quesk: nothing*.x: no file matches' \
+        'quesk: missing.c: no file matches')
+}

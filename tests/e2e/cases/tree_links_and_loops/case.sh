@@ -11,3 +11,10 @@ setup() {
     ln -s pong src/ping
     ln -s ping src/pong
 }
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: **/self/*.c: no file matches' \
+        'quesk: **/ping/*.c: no file matches')
+}

@@ -10,3 +10,5 @@ setup() {
     mkdir src/sub/z
     printf 'x;\n\n' >src/sub/z/last.c
 }
+# A file got no row: exit status 1.
+status=1

@@ -13,3 +13,11 @@ setup() {
         set_attribute +s system.c S &&
         set_attribute +r readonly.c R
 }
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: hidden.c: no file matches' \
+        'quesk: system.c: no file matches' \
+        'quesk: folder.c: is a directory, not a file; try folder.c/* or folder.c/**/*.EXT')
+}

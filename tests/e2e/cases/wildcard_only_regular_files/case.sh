@@ -9,3 +9,11 @@ setup() {
     ln -s . here.c
     mkfifo pipe.c
 }
+# Names matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: pipe.c: no file matches' \
+        'quesk: dead.c: no file matches' \
+        'quesk: here.c: is a directory, not a file; try here.c/* or here.c/**/*.EXT')
+}

@@ -8,3 +8,9 @@ setup() {
     printf 'x;\nx;\nx;\n' >ソ.h
     printf 'x;\nx;\nx;\nx;\n' >漢字.h
 }
+# A name matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: ???.h: no file matches')
+}

@@ -9,3 +9,9 @@ setup() {
     printf 'x;\nx;\n' >$'\xe9.txt'
     printf 'x;\nx;\nx;\n' >$'\xe9\xe9.txt'
 }
+# A name matched nothing: exit status 1.
+# Each name that matched nothing gets a note on standard error.
+status=1
+check_errors() {
+    cmp -s <(tr -d '\r' <"$1") <(printf '%s\n' 'quesk: ????.txt: no file matches')
+}
