@@ -164,6 +164,7 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
             continue;
         }
         std::optional<FileHandle> file = open_file(slot.entry.system_path);
+        slot.entry.directory = SharedDirectory();
         if (file && file->size_at_open > stretched_file_size) {
             // Files held open for their stretches are as many as the threads at most, so that a
             // run keeps within its limit on open files; past that, a large file is counted by
@@ -250,6 +251,7 @@ Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::str
     slot.entry.name.assign(name);
     slot.entry.path.assign(path);
     slot.entry.system_path.assign(system_path);
+    slot.entry.directory = SharedDirectory(system_path);
     slot.entry.counts.reset();
     slot.entry.to_look_up = false;
     return slot;
@@ -320,7 +322,7 @@ void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
 }
 
 bool has_room(const CountAhead& ahead) {
-    return ahead.queued - ahead.oldest < ahead.slots.size();
+    return ahead.queued - ahead.oldest < ahead.slots.size() && room_for_shared_directory();
 }
 
 bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,

@@ -56,6 +56,8 @@ struct QueuedEntry {
     std::string name;
     std::string path;
     std::string system_path;
+    // Keeps open the directory that `system_path` may be relative to, until the file is opened.
+    SharedDirectory directory;
     // For a file: its counts, or none when it could not be opened.
     std::optional<FileCounts> counts;
     // A file that is yet to be looked up by the thread that counts it, and the pattern that named
@@ -130,7 +132,8 @@ struct CountAhead {
 // that the system cannot start leaves its work to the others, and to the calling thread.
 void start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters);
 
-// True when another entry may be queued now.
+// True when another entry may be queued now: a slot is free, and the directories held open for the
+// files waiting to be opened leave room for one more.
 bool has_room(const CountAhead& ahead);
 
 // Queues a file to be counted, its names and paths copied; or a name that matched nothing, to

@@ -276,6 +276,50 @@ TEST_F(Walk, ANewWalkDropsTheOneUnderWay) {
     EXPECT_EQ(walk("lib?/*.h"), (Files{"lib1/one.h", "lib2/two.h"}));
 }
 
+// What a test does to the tree once the walk has listed src and is about to go into src/net.
+std::string swapped_root;
+void (*swap_net)(const std::string& net) = nullptr;
+
+void swap_before_net(std::string_view name) {
+    if (name == "net" && swap_net != nullptr) {
+        swap_net(swapped_root + "src/net");
+        swap_net = nullptr;
+    }
+}
+
+TEST_F(Walk, StaysInsideTheTreeWhenADirectoryIsSwappedWhileItWalks) {
+    struct Swap {
+        const char* what;
+        void (*swap)(const std::string& net);
+    };
+    for (const Swap& swap : {
+             // A link to a directory outside src, which a wildcard never enters.
+             Swap{"a link",
+                  [](const std::string& net) {
+                      fs::rename(net, swapped_root + "away");
+                      fs::create_directory_symlink(swapped_root + "lib1", net);
+                  }},
+             // Another directory in its place: not the one that was listed.
+             Swap{"another directory",
+                  [](const std::string& net) {
+                      fs::rename(net, swapped_root + "away");
+                      fs::create_directory(net);
+                      std::ofstream(net + "/other.c") << "x\n";
+                  }},
+         }) {
+        SetUp();
+        swapped_root = root_;
+        swap_net = swap.swap;
+        set_before_opening_subdirectory_for_testing(swap_before_net);
+        const Files found = walk("src/**/*");
+        set_before_opening_subdirectory_for_testing(nullptr);
+        EXPECT_EQ(found,
+                  (Files{"src/a.c", "src/b.h", "src/b/x.c", "src/b/b/y.c", "src/with blank/w.c"}))
+            << swap.what;
+        TearDown();
+    }
+}
+
 TEST_F(Walk, KeepsOneLevelPerDirectoryDown) {
     std::string deep = root_ + "deep";
     for (int level = 0; level < 100; ++level) {
