@@ -2,7 +2,9 @@
 // of directories, files and links to directories (loops too) kept in memory. The directory search
 // is this target's own, with the rules of the POSIX one: files and directories sorted byte by
 // byte, names that begin with '.' hidden from a pattern that does not begin with '.', plain names
-// looked up directly, links followed when named and never entered by a wildcard.
+// looked up directly, links followed when named and never entered by a wildcard. The walk goes
+// from directory to directory as by descriptor, holding few at once, back up by the parent link
+// and, where that does not lead back (a link followed), again from the start.
 //
 // Input: a byte with the number of entries to make, three bytes for each (the directory it goes
 // in, what it is, its name), then the pattern as a list of bytes that each choose a piece of it.
@@ -265,16 +267,91 @@ std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
     return std::nullopt;
 }
 
-bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+// The directories a walk holds, by the node each is; a walk holds three at most, as the POSIX
+// one does with its descriptors.
+constexpr std::size_t most_held = 3;
+std::vector<int> held(most_held, -1);
+
+std::optional<WalkDirectory> hold(int directory) {
+    for (std::size_t slot = 0; slot < held.size(); ++slot) {
+        if (held[slot] < 0) {
+            held[slot] = directory;
+            return WalkDirectory{static_cast<std::int32_t>(slot)};
+        }
+    }
+    FUZZ_CHECK(!"a walk holds more than three directories");
+    return std::nullopt;
+}
+
+int node_of(WalkDirectory directory) {
+    FUZZ_CHECK(directory.slot >= 0 && static_cast<std::size_t>(directory.slot) < held.size());
+    FUZZ_CHECK(held[directory.slot] >= 0);
+    return held[directory.slot];
+}
+
+std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path) {
     const std::optional<int> directory = resolve(pattern.directory);
-    if (pattern.names_a_drive || pattern.last_part.empty() || !directory) {
+    if (pattern.names_a_drive || !directory) {
+        return std::nullopt;
+    }
+    path.assign(pattern.directory);
+    return hold(*directory);
+}
+
+std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
+                                                    bool follow_link,
+                                                    const DirectoryIdentity* expected) {
+    const int from = node_of(parent);
+    std::optional<int> directory;
+    if (follow_link || name == "..") {
+        directory = step(from, name);
+    } else {
+        const int child = child_named(from, name);
+        if (child >= 0 && tree[child].kind == Kind::directory) {
+            directory = child;
+        }
+    }
+    if (!directory || (expected != nullptr && expected->inode != std::uint64_t(*directory))) {
+        return std::nullopt;
+    }
+    return hold(*directory);
+}
+
+DirectoryIdentity identity_of(WalkDirectory directory) {
+    return {0, static_cast<std::uint64_t>(node_of(directory))};
+}
+
+void close_walk_directory(WalkDirectory directory) {
+    if (directory.slot >= 0) {
+        node_of(directory);
+        held[directory.slot] = -1;
+    }
+}
+
+void append_walked_name(std::string& path, std::string_view name, char separator) {
+    path.append(name).push_back(separator);
+}
+
+std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view path,
+                                       std::string_view last_part) {
+    search_names.clear();
+    search_next = 0;
+    search_directory.assign(path);
+    search_names = files_named(node_of(directory), last_part);
+    return give_next();
+}
+
+bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, std::string& names,
+                              std::vector<DirectoryIdentity>& identities) {
+    if (part.empty()) {
         return false;
     }
     // Backwards, so that the walk has to sort them.
-    const std::vector<int> found = directories_named(*directory, pattern.last_part);
+    const std::vector<int> found = directories_named(node_of(directory), part);
     for (auto child = found.rbegin(); child != found.rend(); ++child) {
         names.append(tree[*child].name);
         names.push_back('\0');
+        identities.push_back({0, static_cast<std::uint64_t>(*child)});
     }
     return true;
 }
@@ -326,5 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         given.push_back(below);
     }
     FUZZ_CHECK(std::set<std::string>(given.begin(), given.end()) == reference.paths);
+    // A walk that has ended holds no directory.
+    FUZZ_CHECK(std::count(held.begin(), held.end(), -1) == static_cast<std::ptrdiff_t>(most_held));
     return 0;
 }
