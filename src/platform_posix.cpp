@@ -477,7 +477,8 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
                                                     bool follow_link,
                                                     const DirectoryIdentity* expected) {
     char terminated_name[PATH_MAX];
-    if (!terminate(name, terminated_name)) {
+    // An empty part, as between two separators, names the directory itself.
+    if (!terminate(name.empty() ? std::string_view(".") : name, terminated_name)) {
         return std::nullopt;
     }
     if (before_opening_subdirectory != nullptr) {

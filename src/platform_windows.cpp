@@ -250,21 +250,19 @@ namespace {
 // The directories a walk is in, by their \\?\ form ending in a backslash: the walk's names are
 // joined to it as found, so that a trailing dot or blank of a name stays. A walk holds three at
 // most.
-struct WalkSlot {
-    bool in_use = false;
-    std::wstring form;
-};
-WalkSlot walk_slots[8];
+// Apart, so that a walk let go of at exit touches nothing that has been destroyed.
+bool walk_slot_in_use[8];
+std::wstring walk_slot_forms[std::size(walk_slot_in_use)];
 
 DirectoryIdentity identity_of_form(std::wstring_view form) {
     return {std::hash<std::wstring_view>{}(form), form.size()};
 }
 
 std::optional<WalkDirectory> hold_form(std::wstring_view form) {
-    for (std::size_t slot = 0; slot < std::size(walk_slots); ++slot) {
-        if (!walk_slots[slot].in_use) {
-            walk_slots[slot].in_use = true;
-            walk_slots[slot].form.assign(form);
+    for (std::size_t slot = 0; slot < std::size(walk_slot_in_use); ++slot) {
+        if (!walk_slot_in_use[slot]) {
+            walk_slot_in_use[slot] = true;
+            walk_slot_forms[slot].assign(form);
             return WalkDirectory{static_cast<std::int32_t>(slot)};
         }
     }
@@ -297,7 +295,7 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
     if (name.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    walk_form.assign(walk_slots[parent.slot].form);
+    walk_form.assign(walk_slot_forms[parent.slot]);
     if (name == "..") {
         // As the system reads a typed "..", but never above the root the form begins with.
         const std::size_t last = walk_form.find_last_of(L'\\', walk_form.size() - 2);
@@ -321,12 +319,12 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
 }
 
 DirectoryIdentity identity_of(WalkDirectory directory) {
-    return identity_of_form(walk_slots[directory.slot].form);
+    return identity_of_form(walk_slot_forms[directory.slot]);
 }
 
 void close_walk_directory(WalkDirectory directory) {
     if (directory.slot >= 0) {
-        walk_slots[directory.slot].in_use = false;
+        walk_slot_in_use[directory.slot] = false;
     }
 }
 
@@ -340,7 +338,7 @@ std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view
     if (last_part.find('\0') != std::string_view::npos || last_part.empty()) {
         return std::nullopt;
     }
-    search_directory.assign(walk_slots[directory.slot].form);
+    search_directory.assign(walk_slot_forms[directory.slot]);
     return search_directory_for(path, last_part);
 }
 
@@ -349,7 +347,7 @@ bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, st
     if (part.empty() || part.find('\0') != std::string_view::npos) {
         return false;
     }
-    const std::wstring& form = walk_slots[directory.slot].form;
+    const std::wstring& form = walk_slot_forms[directory.slot];
     listed_pattern.assign(form);
     append_utf16(part, listed_pattern);
     WIN32_FIND_DATAW entry;

@@ -219,6 +219,11 @@ TEST_F(Walk, FollowsALinkNamedExactly) {
     EXPECT_EQ(walk("**/gone/*.c"), Files{});
 }
 
+TEST_F(Walk, AnEmptyPartOrADotIsTheDirectoryItself) {
+    EXPECT_EQ(walk("src/*//tcp.c"), (Files{"src/net//tcp.c"}));
+    EXPECT_EQ(walk("src/*/./tcp.c"), (Files{"src/net/./tcp.c"}));
+}
+
 TEST_F(Walk, APartThatLeadsNowhereFindsNothing) {
     EXPECT_EQ(walk("*/missing/*.c"), Files{});
     EXPECT_EQ(walk("src/*/tcp.c/*"), Files{});
