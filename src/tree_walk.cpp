@@ -60,12 +60,13 @@ void let_go_of_all(TreeWalk& walk) {
     walk.depth = 0;
 }
 
-// Goes down into `directory`, now at the end of `path`, with the parts `reaches` lead to; with
-// `only_named`, only those a typed name leads to. The room for it is made beforehand (see
-// `make_room_below`), so that the reaches, which belong to the directory above, stay where they
-// are.
+// Goes down into `directory`, now at the end of `path`, with the parts `reaches` lead to; when
+// it was `entered` by a typed name, only those a typed name leads to. The room for it is made
+// beforehand (see `make_room_below`), so that the reaches, which belong to the directory above,
+// stay where they are.
 void enter(TreeWalk& walk, WalkDirectory directory, const Reach* reaches_begin,
-           const Reach* reaches_end, bool only_named) {
+           const Reach* reaches_end, const Reach& entered) {
+    const bool only_named = entered.identity == TreeWalk::named;
     Level& level = walk.levels[walk.depth++];
     level.live.clear();
     for (const Reach* reach = reaches_begin; reach != reaches_end; ++reach) {
@@ -81,32 +82,33 @@ void enter(TreeWalk& walk, WalkDirectory directory, const Reach* reaches_begin,
     level.next_reach = 0;
     level.path_size = walk.path.size();
     level.shown_size = walk.shown.size();
-    level.entered_offset = reaches_begin->name_offset;
-    level.entered_size = reaches_begin->name_size;
+    level.entered_offset = entered.name_offset;
+    level.entered_size = entered.name_size;
     level.followed_link = only_named;
     level.identity = identity_of(directory);
     let_go_of_current(walk);
     walk.current = directory;
 }
 
-// Opens the subdirectory that the reaches lead to: as the listing found it, or else, when a typed
-// name leads there too, as the name is followed. `followed` says which.
+// Opens the subdirectory that the reaches lead to: by the name a listing found, as it found it,
+// or else, when a typed name leads there too, as that name is followed. `entered` is the reach
+// whose name it was opened by.
 std::optional<WalkDirectory> open_reached(const TreeWalk& walk, const Level& level,
                                           const Reach* reaches_begin, const Reach* reaches_end,
-                                          bool& followed) {
-    const std::string_view name = name_of(level, *reaches_begin);
+                                          const Reach*& entered) {
     const auto is_named = [](const Reach& reach) { return reach.identity == TreeWalk::named; };
     const Reach* listed = std::find_if_not(reaches_begin, reaches_end, is_named);
-    followed = false;
+    const Reach* named = std::find_if(reaches_begin, reaches_end, is_named);
     if (listed != reaches_end) {
-        const std::optional<WalkDirectory> opened =
-            open_walk_subdirectory(walk.current, name, false, &level.identities[listed->identity]);
-        if (opened || std::none_of(reaches_begin, reaches_end, is_named)) {
+        entered = listed;
+        const std::optional<WalkDirectory> opened = open_walk_subdirectory(
+            walk.current, name_of(level, *listed), false, &level.identities[listed->identity]);
+        if (opened || named == reaches_end) {
             return opened;
         }
     }
-    followed = true;
-    return open_walk_subdirectory(walk.current, name, true, nullptr);
+    entered = named;
+    return open_walk_subdirectory(walk.current, name_of(level, *named), true, nullptr);
 }
 
 // Back in the directory of the level now deepest, after one below it: by its parent link when
@@ -275,9 +277,10 @@ void start_tree_walk(TreeWalk& walk, const TreePattern& tree, const SearchPatter
     }
     walk.start = *start;
     walk.current = *start;
-    const Reach from_start{0, 0, 0, TreeWalk::named};
+    // The start is entered as by its listing: every part lives there.
+    const Reach from_start{0, 0, 0, 0};
     make_room_below(walk);
-    enter(walk, *start, &from_start, &from_start + 1, false);
+    enter(walk, *start, &from_start, &from_start + 1, from_start);
 }
 
 TreeWalk::~TreeWalk() {
@@ -334,14 +337,14 @@ std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
         level.next_reach = end;
         const Reach* reaches_begin = level.reaches.data() + first;
         const Reach* reaches_end = level.reaches.data() + end;
-        bool followed = false;
+        const Reach* entered = nullptr;
         const std::optional<WalkDirectory> opened =
-            open_reached(walk, level, reaches_begin, reaches_end, followed);
+            open_reached(walk, level, reaches_begin, reaches_end, entered);
         if (!opened) {
             continue;
         }
         append_walked_name(walk.path, name, walk.separator);
         walk.shown.append(name).push_back(walk.separator);
-        enter(walk, *opened, reaches_begin, reaches_end, followed);
+        enter(walk, *opened, reaches_begin, reaches_end, *entered);
     }
 }
