@@ -313,9 +313,9 @@ std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
     return std::nullopt;
 }
 
-// The directories a walk holds, by the node each is; a walk holds three at most, as the POSIX
+// The directories a walk holds, by the node each is; a walk holds four at most, as the POSIX
 // one does with its descriptors.
-constexpr std::size_t most_held = 3;
+constexpr std::size_t most_held = 4;
 std::vector<int> held(most_held, -1);
 
 std::optional<WalkDirectory> hold(int directory) {
@@ -325,7 +325,7 @@ std::optional<WalkDirectory> hold(int directory) {
             return WalkDirectory{static_cast<std::int32_t>(slot)};
         }
     }
-    FUZZ_CHECK(!"a walk holds more than three directories");
+    FUZZ_CHECK(!"a walk holds more than four directories");
     return std::nullopt;
 }
 

@@ -74,11 +74,11 @@ std::string kept_names;
 std::vector<Subdirectory> kept_subdirectories;
 std::size_t reads = 0;
 
-// The directories a walk holds open: where it started, the one it is in and one it opens beside
-// them; the rest for directories it has left whose files still wait to be opened on other threads.
-// `room_for_shared_directory` keeps enough free for the walk.
+// The directories a walk holds open: where it started, the one it is in, the one above it and
+// one it opens beside them; the rest for directories it has left whose files still wait to be
+// opened on other threads. `room_for_shared_directory` keeps enough free for the walk.
 constexpr std::size_t held_directory_count = 8;
-constexpr std::size_t kept_free_for_a_walk = 4;
+constexpr std::size_t kept_free_for_a_walk = 5;
 
 struct HeldDirectory {
     // Owns `descriptor`; none for a directory that may be gone through but not read.
@@ -86,6 +86,11 @@ struct HeldDirectory {
     int descriptor = -1;
     DirectoryIdentity identity;
     std::uint32_t generation = 0;
+    bool read = false;
+    // Where the walk that holds it started, which it holds too, and how much of the walk's paths
+    // the start takes.
+    std::int32_t start_slot = -1;
+    std::size_t start_path_size = 0;
     // The walk's own hold and one for each file shared out; the last to let go closes it.
     std::atomic<std::uint32_t> holds{0};
     std::atomic<bool> free{true};
@@ -94,9 +99,14 @@ HeldDirectory held_directories[held_directory_count];
 
 void (*before_opening_subdirectory)(std::string_view name) = nullptr;
 
-// A file of a held directory is opened by this prefix, the slot and its generation, and then the
-// name: no path the system takes begins with a NUL.
+// A file of a held directory is opened by this prefix, the slot and its generation, and then
+// either `in_held` and the file's name, or `below_held`, the identity of the file's directory,
+// the path to it from the held one, a NUL and the name. No path the system takes begins with a
+// NUL.
 constexpr std::size_t held_prefix_size = 6;
+constexpr char in_held = 'd';
+constexpr char below_held = 'r';
+constexpr std::size_t identity_size = 16;
 
 void append_held_prefix(std::int32_t slot, std::string& text) {
     const std::uint32_t generation = held_directories[slot].generation;
@@ -123,6 +133,72 @@ std::int32_t held_slot_of(std::string_view system_path, std::string_view& name) 
     }
     name = system_path.substr(held_prefix_size);
     return slot;
+}
+
+void append_identity(const DirectoryIdentity& identity, std::string& text) {
+    for (const std::uint64_t value : {identity.device, identity.inode}) {
+        for (int shift = 0; shift < 64; shift += 8) {
+            text.push_back(static_cast<char>((value >> shift) & 0xFF));
+        }
+    }
+}
+
+DirectoryIdentity identity_in(std::string_view bytes) {
+    std::uint64_t values[2] = {};
+    for (std::size_t index = 0; index < identity_size; ++index) {
+        values[index / 8] |= std::uint64_t{static_cast<unsigned char>(bytes[index])}
+                             << (8 * (index % 8));
+    }
+    return {values[0], values[1]};
+}
+
+bool same_identity(const DirectoryIdentity& left, const DirectoryIdentity& right) {
+    return left.device == right.device && left.inode == right.inode;
+}
+
+bool terminate(std::string_view path, char (&terminated)[PATH_MAX]);
+
+// The directory that the file of a held path (`rest` after its prefix) is in, with the file's
+// name in `name`: the held directory itself, or one below it by a path, opened now (`opened`) and
+// only if it is still the directory the walk found there, so that no link swapped in since can
+// lead out of the tree. Below 0 when there is none.
+int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name)[PATH_MAX],
+                           bool& opened) {
+    opened = false;
+    const int held = held_directories[slot].descriptor;
+    if (rest.starts_with(in_held)) {
+        return terminate(rest.substr(1), name) ? held : -1;
+    }
+    const std::size_t name_at = rest.rfind('\0');
+    if (!rest.starts_with(below_held) || rest.size() < 1 + identity_size ||
+        name_at == std::string_view::npos || name_at < 1 + identity_size ||
+        !terminate(rest.substr(name_at + 1), name)) {
+        return -1;
+    }
+    const std::string_view below = rest.substr(1 + identity_size, name_at - 1 - identity_size);
+    char terminated_below[PATH_MAX];
+    if (!terminate(below.empty() ? std::string_view(".") : below, terminated_below)) {
+        return -1;
+    }
+#ifdef O_PATH
+    constexpr int only_to_go_through = O_PATH;
+#else
+    constexpr int only_to_go_through = O_RDONLY;
+#endif
+    const int directory =
+        ::openat(held, terminated_below, only_to_go_through | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        return -1;
+    }
+    struct stat status;
+    if (::fstat(directory, &status) != 0 ||
+        !same_identity(identity_in(rest.substr(1)), {static_cast<std::uint64_t>(status.st_dev),
+                                                     static_cast<std::uint64_t>(status.st_ino)})) {
+        ::close(directory);
+        return -1;
+    }
+    opened = true;
+    return directory;
 }
 
 void let_go(std::int32_t slot) {
@@ -161,6 +237,7 @@ std::optional<WalkDirectory> hold(int descriptor, bool readable) {
         held.descriptor = descriptor;
         held.identity = {static_cast<std::uint64_t>(status.st_dev),
                          static_cast<std::uint64_t>(status.st_ino)};
+        held.read = false;
         ++held.generation;
         held.holds.store(1, std::memory_order_relaxed);
         return WalkDirectory{static_cast<std::int32_t>(slot)};
@@ -365,11 +442,16 @@ std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern) {
 
 bool is_ordinary_file(std::string_view system_path) {
     char terminated_path[PATH_MAX];
-    std::string_view name;
-    const std::int32_t slot = held_slot_of(system_path, name);
+    std::string_view rest;
+    const std::int32_t slot = held_slot_of(system_path, rest);
     if (slot >= 0) {
-        return terminate(name, terminated_path) &&
-               is_regular_file_in(held_directories[slot].descriptor, terminated_path);
+        bool opened = false;
+        const int directory = directory_of_held_file(slot, rest, terminated_path, opened);
+        const bool regular = directory >= 0 && is_regular_file_in(directory, terminated_path);
+        if (opened) {
+            ::close(directory);
+        }
+        return regular;
     }
     return terminate(system_path, terminated_path) && is_regular_file(terminated_path);
 }
@@ -439,6 +521,29 @@ bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
 
 namespace {
 
+// The longest path from the start of a walk by which its files are opened: the system reads
+// such a path again for every file, so that a longer one would make a deep walk slow.
+constexpr std::size_t longest_path_from_start = 512;
+
+// What the files of `directory` are opened by, before their names: relative to where the walk
+// started, by the path from there (`path` after the start's own), when that is short, so that
+// files waiting in many directories keep only the start open; else relative to `directory`.
+void set_system_prefix(WalkDirectory directory, std::string_view path) {
+    const HeldDirectory& held = held_directories[directory.slot];
+    const std::int32_t start = held.start_slot;
+    const std::size_t start_size = held_directories[start].start_path_size;
+    system_prefix.clear();
+    if (path.size() >= start_size && path.size() - start_size <= longest_path_from_start) {
+        append_held_prefix(start, system_prefix);
+        system_prefix.push_back(below_held);
+        append_identity(held.identity, system_prefix);
+        system_prefix.append(path.substr(start_size)).push_back('\0');
+    } else {
+        append_held_prefix(directory.slot, system_prefix);
+        system_prefix.push_back(in_held);
+    }
+}
+
 // The subdirectories of the held `directory` are kept: read now, unless they are already; false
 // when it cannot be read.
 bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part) {
@@ -452,7 +557,11 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
     DIR* stream = held_directories[slot].stream;
     kept_readable = stream != nullptr;
     if (kept_readable) {
-        ::rewinddir(stream);
+        // Read before only when a file search follows a listing, which a walk never asks for.
+        if (held_directories[slot].read) {
+            ::rewinddir(stream);
+        }
+        held_directories[slot].read = true;
         read_entries(stream, wildcard_part);
     }
     return kept_readable;
@@ -470,7 +579,12 @@ std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::
         ++reads;
         return std::nullopt;
     }
-    return hold(descriptor, true);
+    const std::optional<WalkDirectory> start = hold(descriptor, true);
+    if (start) {
+        held_directories[start->slot].start_slot = start->slot;
+        held_directories[start->slot].start_path_size = path.size();
+    }
+    return start;
 }
 
 std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
@@ -500,6 +614,9 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         return std::nullopt;
     }
     const std::optional<WalkDirectory> opened = hold(descriptor, readable);
+    if (opened) {
+        held_directories[opened->slot].start_slot = held_directories[parent.slot].start_slot;
+    }
     if (opened && expected != nullptr) {
         const DirectoryIdentity found = identity_of(*opened);
         if (found.device != expected->device || found.inode != expected->inode) {
@@ -532,8 +649,7 @@ std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view
         return std::nullopt;
     }
     directory_prefix.assign(path);
-    system_prefix.clear();
-    append_held_prefix(directory.slot, system_prefix);
+    set_system_prefix(directory, path);
     if (!has_wildcards(last_part)) {
         char terminated_name[PATH_MAX];
         if (!terminate(last_part, terminated_name) ||
@@ -643,14 +759,21 @@ std::optional<FileHandle> open_file(std::string_view path) {
     }
     // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    std::string_view name;
-    const std::int32_t slot = held_slot_of(path, name);
-    if (slot >= 0 && !terminate(name, terminated_path)) {
-        return std::nullopt;
+    std::string_view rest;
+    const std::int32_t slot = held_slot_of(path, rest);
+    int descriptor = -1;
+    if (slot >= 0) {
+        bool opened = false;
+        const int directory = directory_of_held_file(slot, rest, terminated_path, opened);
+        if (directory >= 0) {
+            descriptor = ::openat(directory, terminated_path, flags);
+        }
+        if (opened) {
+            ::close(directory);
+        }
+    } else {
+        descriptor = ::open(terminated_path, flags);
     }
-    const int descriptor = slot >= 0
-                               ? ::openat(held_directories[slot].descriptor, terminated_path, flags)
-                               : ::open(terminated_path, flags);
     if (descriptor < 0) {
         return std::nullopt;
     }

@@ -190,7 +190,8 @@ std::string name_of_directory(int index) {
 }
 
 // The directories of a walk, held open: a file found in one stays openable after the walk has
-// left it, for as long as it is shared, and the directories so kept are few.
+// left it, for as long as it is shared, but only in the directory the walk found; and the
+// directories so kept are few.
 TEST(WalkDirectories, AFileSharedOutKeepsItsDirectoryOpenUntilItIsOpened) {
     const std::string top = ::testing::TempDir() + "quesk_platform_shared/";
     std::error_code ignored;
@@ -212,31 +213,38 @@ TEST(WalkDirectories, AFileSharedOutKeepsItsDirectoryOpenUntilItIsOpened) {
         const std::optional<WalkDirectory> below =
             open_walk_subdirectory(*start, name_of_directory(index), false, nullptr);
         ASSERT_TRUE(below.has_value());
-        const std::optional<FoundFile> found = find_first_in(*below, "shown/", "*.c");
+        const std::string below_path = path + name_of_directory(index) + "/";
+        const std::optional<FoundFile> found = find_first_in(*below, below_path, "*.c");
         ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(found->path, "shown/f.c");
+        EXPECT_EQ(found->path, below_path + "f.c");
         system_paths.emplace_back(found->system_path);
         shared.emplace_back(found->system_path);
         close_walk_directory(*below);
     }
-    // The walk keeps room for itself: no more files from other directories until some are open.
-    EXPECT_FALSE(room_for_shared_directory());
-    // Renamed away, the directories are still the ones the files are opened in.
+    // Files waiting in many directories keep only where the walk started open.
+    EXPECT_TRUE(room_for_shared_directory());
+    // A directory gone from the tree, or another in its place, holds no file of the walk's.
     fs::rename(top + "d0", top + "gone");
+    fs::rename(top + "d1", top + "away");
+    fs::create_directory_symlink(top + "d2", top + "d1");
     for (int index = 0; index < directories; ++index) {
         const std::optional<FileHandle> file = open_file(system_paths[index]);
+        shared[index] = SharedDirectory();
+        if (index < 2) {
+            EXPECT_FALSE(file.has_value()) << index;
+            continue;
+        }
         ASSERT_TRUE(file.has_value()) << index;
         char digit = 0;
         FileHandle handle = *file;
         EXPECT_EQ(read_file(handle, reinterpret_cast<unsigned char*>(&digit), 1), 1);
         EXPECT_EQ(digit, '0' + index);
         close_file(*file);
-        shared[index] = SharedDirectory();
     }
     EXPECT_TRUE(room_for_shared_directory());
     close_walk_directory(*start);
     // Once let go of, a directory is closed: what named a file in it names none.
-    EXPECT_FALSE(open_file(system_paths[0]).has_value());
+    EXPECT_FALSE(open_file(system_paths[2]).has_value());
     fs::remove_all(top, ignored);
 }
 

@@ -46,15 +46,22 @@ std::string_view name_of(const Level& level, const Reach& reach) {
     return std::string_view(level.names).substr(reach.name_offset, reach.name_size);
 }
 
-void let_go_of_current(TreeWalk& walk) {
-    if (walk.current.slot != walk.start.slot) {
-        close_walk_directory(walk.current);
+// The start is let go of only when the walk ends.
+void let_go_of(const TreeWalk& walk, WalkDirectory& directory) {
+    if (directory.slot != walk.start.slot) {
+        close_walk_directory(directory);
     }
-    walk.current = WalkDirectory{};
+    directory = WalkDirectory{};
+}
+
+// The directory above the deepest level, when the walk holds it: the start's, or none.
+WalkDirectory above_after_coming_back(const TreeWalk& walk) {
+    return walk.depth == 2 ? walk.start : WalkDirectory{};
 }
 
 void let_go_of_all(TreeWalk& walk) {
-    let_go_of_current(walk);
+    let_go_of(walk, walk.current);
+    let_go_of(walk, walk.parent);
     close_walk_directory(walk.start);
     walk.start = WalkDirectory{};
     walk.depth = 0;
@@ -86,7 +93,8 @@ void enter(TreeWalk& walk, WalkDirectory directory, const Reach* reaches_begin,
     level.entered_size = entered.name_size;
     level.followed_link = only_named;
     level.identity = identity_of(directory);
-    let_go_of_current(walk);
+    let_go_of(walk, walk.parent);
+    walk.parent = walk.current;
     walk.current = directory;
 }
 
@@ -111,19 +119,22 @@ std::optional<WalkDirectory> open_reached(const TreeWalk& walk, const Level& lev
     return open_walk_subdirectory(walk.current, name_of(level, *named), true, nullptr);
 }
 
-// Back in the directory of the level now deepest, after one below it: by its parent link when
-// that leads to it still, else again from the start by the names the walk came in by. A level
+// Back in the directory of the level now deepest, after one below it: held still when the one
+// below was a leaf, else by its parent link when that leads to it still, else again from the
+// start by the names the walk came in by. A level
 // that cannot be found again is passed over with those below it, as a directory that cannot be
 // read is.
 void come_back(TreeWalk& walk) {
-    if (walk.depth == 1) {
-        let_go_of_current(walk);
-        walk.current = walk.start;
+    if (walk.parent.slot >= 0) {
+        let_go_of(walk, walk.current);
+        walk.current = walk.parent;
+        walk.parent = above_after_coming_back(walk);
         return;
     }
     const std::optional<WalkDirectory> parent =
         open_walk_subdirectory(walk.current, "..", false, &walk.levels[walk.depth - 1].identity);
-    let_go_of_current(walk);
+    let_go_of(walk, walk.current);
+    walk.parent = above_after_coming_back(walk);
     if (parent) {
         walk.current = *parent;
         return;
@@ -139,9 +150,10 @@ void come_back(TreeWalk& walk) {
             walk.depth = index;
             walk.path.resize(walk.levels[index - 1].path_size);
             walk.shown.resize(walk.levels[index - 1].shown_size);
+            walk.parent = above_after_coming_back(walk);
             return;
         }
-        let_go_of_current(walk);
+        let_go_of(walk, walk.current);
         walk.current = *opened;
     }
 }

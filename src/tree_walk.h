@@ -96,9 +96,11 @@ struct TreeWalk {
     std::vector<Level> levels;
     std::size_t depth = 0;
     bool file_search_under_way = false;
-    // Where the walk started, and the directory of the deepest level: the only two it holds.
+    // Where the walk started, the directory of the deepest level and the one above it (none
+    // once the walk has come back above it): the only directories it holds.
     WalkDirectory start;
     WalkDirectory current;
+    WalkDirectory parent;
 
     TreeWalk() = default;
     TreeWalk(const TreeWalk&) = delete;
