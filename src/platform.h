@@ -16,10 +16,11 @@ struct FoundFile {
     // The directory as typed and the entry's name: the file as the user would name it.
     std::string_view path;
     // What to open it by: a plain value, good on any thread and after the search has moved on.
-    // On POSIX `path` itself, or for a file a walk found, its directory held open and its name
-    // in a form only the platform layer reads, good while that directory is (see
-    // `SharedDirectory`); on Windows the absolute \\?\ form of the directory and the entry's name
-    // exactly as the search gave it, so that no rule of the system reads it differently.
+    // On POSIX `path` itself, or for a file a walk found, a directory the walk holds open (where
+    // it started, or the file's own) and the way from there, in a form only the platform layer
+    // reads, good while that directory is held (see `SharedDirectory`); on Windows the absolute
+    // \\?\ form of the directory and the entry's name exactly as the search gave it, so that no
+    // rule of the system reads it differently.
     std::string_view system_path;
 };
 
