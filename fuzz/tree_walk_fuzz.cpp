@@ -2,14 +2,22 @@
 // of directories, files and links to directories (loops too) kept in memory. The directory search
 // is this target's own, with the rules of the POSIX one: files and directories sorted byte by
 // byte, names that begin with '.' hidden from a pattern that does not begin with '.', plain names
-// looked up directly, links followed when named and never entered by a wildcard.
+// looked up directly, links followed when named and never entered by a wildcard. The walk goes
+// from directory to directory as by descriptor, holding few at once, back up by the parent link
+// and, where that does not lead back (a link followed), again from the start. Built with
+// QUESK_FUZZ_ON_DISK (the target fuzz_tree_walk_on_disk), the tree is made on a disk instead and
+// walked by the platform layer itself, by descriptor.
 //
 // Input: a byte with the number of entries to make, three bytes for each (the directory it goes
 // in, what it is, its name), then the pattern as a list of bytes that each choose a piece of it.
 // Checks that next_match gives each name the matcher finds, once, in the order of the walk, with
 // the full name in capitals, and comes to an end.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -46,6 +54,7 @@ struct Node {
 };
 
 std::vector<Node> tree;
+bool went_above_the_top = false;
 
 bool is_separator(char character) {
     return character == '/' || character == '\\';
@@ -66,6 +75,8 @@ std::optional<int> step(int directory, std::string_view name) {
         return directory;
     }
     if (name == "..") {
+        // The top's parent is the top here; on a disk it is not.
+        went_above_the_top |= directory == 0;
         return tree[directory].parent;
     }
     const int child = child_named(directory, name);
@@ -132,6 +143,7 @@ std::vector<int> directories_named(int directory, std::string_view part) {
     return found;
 }
 
+#ifndef QUESK_FUZZ_ON_DISK
 // The directory search that the name expansion and the walk use.
 std::vector<std::string> search_names;
 std::size_t search_next = 0;
@@ -147,6 +159,7 @@ std::optional<FoundFile> give_next() {
     found_path = search_directory + name;
     return FoundFile{name, found_path, found_path};
 }
+#endif
 
 // What the matcher works out: every path that the pattern names, and the label of each.
 struct Reference {
@@ -238,8 +251,43 @@ void build_tree(FuzzInput& input) {
     }
 }
 
+#ifdef QUESK_FUZZ_ON_DISK
+// The tree made on a disk, in a scratch directory of its own, for the platform layer itself.
+std::string disk_top;
+
+std::string path_on_disk(int node) {
+    return node == 0 ? disk_top : path_on_disk(tree[node].parent) + "/" + tree[node].name;
+}
+
+void make_tree_on_disk() {
+    if (disk_top.empty()) {
+        char scratch[] = "/tmp/quesk_tree_walk_fuzz_XXXXXX";
+        FUZZ_CHECK(::mkdtemp(scratch) != nullptr);
+        disk_top = scratch;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(disk_top, ignored);
+    std::filesystem::create_directory(disk_top);
+    for (std::size_t node = 1; node < tree.size(); ++node) {
+        const std::string path = path_on_disk(static_cast<int>(node));
+        switch (tree[node].kind) {
+            case Kind::directory:
+                std::filesystem::create_directory(path);
+                break;
+            case Kind::file:
+                std::ofstream(path) << "x\n";
+                break;
+            case Kind::link:
+                std::filesystem::create_directory_symlink(path_on_disk(tree[node].target), path);
+                break;
+        }
+    }
+}
+#endif
+
 }  // namespace
 
+#ifndef QUESK_FUZZ_ON_DISK
 bool names_have_drives() {
     return false;
 }
@@ -270,16 +318,91 @@ std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
     return std::nullopt;
 }
 
-bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
+// The directories a walk holds, by the node each is; a walk holds four at most, as the POSIX
+// one does with its descriptors.
+constexpr std::size_t most_held = 4;
+std::vector<int> held(most_held, -1);
+
+std::optional<WalkDirectory> hold(int directory) {
+    for (std::size_t slot = 0; slot < held.size(); ++slot) {
+        if (held[slot] < 0) {
+            held[slot] = directory;
+            return WalkDirectory{static_cast<std::int32_t>(slot)};
+        }
+    }
+    FUZZ_CHECK(!"a walk holds more than four directories");
+    return std::nullopt;
+}
+
+int node_of(WalkDirectory directory) {
+    FUZZ_CHECK(directory.slot >= 0 && static_cast<std::size_t>(directory.slot) < held.size());
+    FUZZ_CHECK(held[directory.slot] >= 0);
+    return held[directory.slot];
+}
+
+std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path) {
     const std::optional<int> directory = resolve(pattern.directory);
-    if (pattern.names_a_drive || pattern.last_part.empty() || !directory) {
+    if (pattern.names_a_drive || !directory) {
+        return std::nullopt;
+    }
+    path.assign(pattern.directory);
+    return hold(*directory);
+}
+
+std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
+                                                    bool follow_link,
+                                                    const DirectoryIdentity* expected) {
+    const int from = node_of(parent);
+    std::optional<int> directory;
+    if (follow_link || name == "..") {
+        directory = step(from, name);
+    } else {
+        const int child = child_named(from, name);
+        if (child >= 0 && tree[child].kind == Kind::directory) {
+            directory = child;
+        }
+    }
+    if (!directory || (expected != nullptr && expected->inode != std::uint64_t(*directory))) {
+        return std::nullopt;
+    }
+    return hold(*directory);
+}
+
+DirectoryIdentity identity_of(WalkDirectory directory) {
+    return {0, static_cast<std::uint64_t>(node_of(directory))};
+}
+
+void close_walk_directory(WalkDirectory directory) {
+    if (directory.slot >= 0) {
+        node_of(directory);
+        held[directory.slot] = -1;
+    }
+}
+
+void append_walked_name(std::string& path, std::string_view name, char separator) {
+    path.append(name).push_back(separator);
+}
+
+std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view path,
+                                       std::string_view last_part) {
+    search_names.clear();
+    search_next = 0;
+    search_directory.assign(path);
+    search_names = files_named(node_of(directory), last_part);
+    return give_next();
+}
+
+bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, std::string& names,
+                              std::vector<DirectoryIdentity>& identities) {
+    if (part.empty()) {
         return false;
     }
     // Backwards, so that the walk has to sort them.
-    const std::vector<int> found = directories_named(*directory, pattern.last_part);
+    const std::vector<int> found = directories_named(node_of(directory), part);
     for (auto child = found.rbegin(); child != found.rend(); ++child) {
         names.append(tree[*child].name);
         names.push_back('\0');
+        identities.push_back({0, static_cast<std::uint64_t>(*child)});
     }
     return true;
 }
@@ -287,6 +410,8 @@ bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
 int compare_directory_names(std::string_view left, std::string_view right) {
     return left.compare(right);
 }
+
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
@@ -311,6 +436,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         separator = cut.separator;
     }
     Reference reference{walk_parts, std::string(search.last_part), separator, {}, {}};
+    went_above_the_top = false;
     const std::optional<int> top = search.names_a_drive ? std::nullopt : resolve(start);
     if (top) {
         reference.walk(*top, "", 0);
@@ -319,17 +445,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+#ifdef QUESK_FUZZ_ON_DISK
+    // On a disk, the top has a parent and '/' is the root of the whole system.
+    if (went_above_the_top || (!start.empty() && is_separator(start.front()))) {
+        return 0;
+    }
+    make_tree_on_disk();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(disk_top);
+    // The system is given the typed directory with '/' for '\', and the walk joins the names it
+    // finds by '/'.
+    std::replace(start.begin(), start.end(), '\\', '/');
+    constexpr char path_separator = '/';
+#else
+    const char path_separator = separator;
+#endif
     std::vector<std::string> given;
     while (const std::optional<Match> match = next_match(pattern)) {
         FUZZ_CHECK(given.size() < most_results);
         const std::string path(match->path);
         FUZZ_CHECK(path.compare(0, start.size(), start) == 0);
-        const std::string below = path.substr(start.size());
+        std::string below = path.substr(start.size());
+        std::replace(below.begin(), below.end(), path_separator, separator);
         // No drive gets this far: there are none here.
         FUZZ_CHECK(match->full_name == in_capitals(shown + below));
         FUZZ_CHECK(given.empty() || walks_before(given.back(), below, separator));
         given.push_back(below);
     }
+#ifdef QUESK_FUZZ_ON_DISK
+    std::filesystem::current_path(before);
+#else
+    // A walk that has ended holds no directory.
+    FUZZ_CHECK(std::count(held.begin(), held.end(), -1) == static_cast<std::ptrdiff_t>(most_held));
+#endif
     FUZZ_CHECK(std::set<std::string>(given.begin(), given.end()) == reference.paths);
     return 0;
 }

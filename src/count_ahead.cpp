@@ -291,6 +291,7 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
             continue;
         }
         std::optional<FileHandle> file = open_to_count(ahead, slot.entry.system_path, block, held);
+        slot.entry.directory = SharedDirectory();
         if (file && file->size_at_open > stretched_file_size) {
             // Files held open for their stretches are as many as the threads at most, so that a
             // run keeps within its limit on open files; past that, a large file is counted by
@@ -385,6 +386,7 @@ Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::str
     slot.entry.name.assign(name);
     slot.entry.path.assign(path);
     slot.entry.system_path.assign(system_path);
+    slot.entry.directory = SharedDirectory(system_path);
     slot.entry.counted = {};
     slot.entry.to_look_up = false;
     return slot;
@@ -443,7 +445,7 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
 }
 
 bool has_room(const CountAhead& ahead) {
-    return ahead.queued - ahead.oldest < ahead.slot_count;
+    return ahead.queued - ahead.oldest < ahead.slot_count && room_for_shared_directory();
 }
 
 bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,

@@ -42,6 +42,8 @@ struct QueuedEntry {
     std::string name;
     std::string path;
     std::string system_path;
+    // Keeps open the directory that `system_path` may be relative to, until the file is opened.
+    SharedDirectory directory;
     // For a file: its counts, or why it has none.
     CountedFile counted;
     // A file that is yet to be looked up by the thread that counts it, and the pattern that named
@@ -143,7 +145,8 @@ struct CountAhead {
 bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
                           std::unique_ptr<ReadBlock> giver_block = nullptr);
 
-// True when another entry may be queued now.
+// True when another entry may be queued now: a slot is free, and the directories held open for the
+// files waiting to be opened leave room for one more.
 bool has_room(const CountAhead& ahead);
 
 // Queues a file to be counted, its names and paths copied; or a name that matched nothing, to

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One file found by the directory search. The views stay valid until the next search call.
 struct FoundFile {
@@ -15,8 +16,11 @@ struct FoundFile {
     // The directory as typed and the entry's name: the file as the user would name it.
     std::string_view path;
     // What to open it by: a plain value, good on any thread and after the search has moved on.
-    // On POSIX `path` itself; on Windows the absolute \\?\ form of the directory and the entry's
-    // name exactly as the search gave it, so that no rule of the system reads it differently.
+    // On POSIX `path` itself, or for a file a walk found, a directory the walk holds open (where
+    // it started, or the file's own) and the way from there, in a form only the platform layer
+    // reads, good while that directory is held (see `SharedDirectory`); on Windows the absolute
+    // \\?\ form of the directory and the entry's name exactly as the search gave it, so that no
+    // rule of the system reads it differently.
     std::string_view system_path;
 };
 
@@ -64,6 +68,74 @@ bool is_ordinary_file(std::string_view system_path);
 // listings that follow a file search of the same directory, or another listing of it, may be
 // answered from the same read of the directory (so a walk reads each directory once).
 bool list_subdirectories(const SearchPattern& pattern, std::string& names);
+
+// A directory a walk is in: on POSIX held open, so that nothing the system is given grows with
+// the depth of the tree and no directory is found again by a path that may have changed; on
+// Windows its absolute \\?\ form. Only the platform layer knows what it holds.
+struct WalkDirectory {
+    std::int32_t slot = -1;
+};
+
+// What tells one directory from another while it stays where it is.
+struct DirectoryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// Opens the directory where a walk starts, `pattern.directory` as typed, read by the system's
+// usual rules; and sets `path` to it as the paths of the files found show it (FoundFile::path).
+std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path);
+
+// Opens the subdirectory `name` of `parent`. A name typed in the pattern (`follow_link`) is
+// followed whatever it is, as in a plain name; any other is opened only as a directory of its own,
+// never through a link. With `expected`, it must be that directory still, or none is given.
+std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
+                                                    bool follow_link,
+                                                    const DirectoryIdentity* expected);
+
+DirectoryIdentity identity_of(WalkDirectory directory);
+
+// The walk is done with the directory. The files found in it that wait to be opened keep it open
+// while they are shared (see `SharedDirectory`).
+void close_walk_directory(WalkDirectory directory);
+
+// Appends a subdirectory's name and `separator`, the one typed last, to `path`, a directory of
+// the walk as the paths of its files show it.
+void append_walked_name(std::string& path, std::string_view name, char separator);
+
+// Starts a search for the files of `directory` that `last_part` names, as `find_first` does for a
+// directory named by its path; `path` is the directory as its files' paths show it. Continued by
+// `find_next`.
+std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view path,
+                                       std::string_view last_part);
+
+// As `list_subdirectories`, for a directory a walk is in, with the identity of each name given
+// appended to `identities`, in the same order.
+bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, std::string& names,
+                              std::vector<DirectoryIdentity>& identities);
+
+// Keeps the directory that `system_path` is relative to, if any, open while this lives: a found
+// file that waits to be opened on another thread holds one.
+class SharedDirectory {
+  public:
+    SharedDirectory() = default;
+    explicit SharedDirectory(std::string_view system_path);
+    SharedDirectory(SharedDirectory&& other) noexcept;
+    SharedDirectory& operator=(SharedDirectory&& other) noexcept;
+    SharedDirectory(const SharedDirectory&) = delete;
+    SharedDirectory& operator=(const SharedDirectory&) = delete;
+    ~SharedDirectory();
+
+  private:
+    std::int32_t slot_ = -1;
+};
+
+// The most directories a walk keeps open at once, with those kept for files waiting in them.
+inline constexpr std::size_t most_walk_directories = 8;
+
+// False while so many directories are kept open for the files waiting in them that a walk should
+// not give files from another before some of those are opened.
+bool room_for_shared_directory();
 
 // The order of the directories of a walk, below 0, 0 or above 0 as for strcmp: byte by byte on
 // POSIX; on Windows letters in either case alike, and 0 for two names of the same directory.

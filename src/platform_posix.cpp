@@ -2,7 +2,9 @@
 // search lists the pattern's directory once, keeps the matching names sorted, and checks each
 // name's file type only when it is about to be given. The same read keeps the directory's
 // subdirectories, so that a walk, which asks for a directory's files and then for its
-// subdirectories (by one part or several), reads each directory once.
+// subdirectories (by one part or several), reads each directory once. A walk goes from directory
+// to directory by descriptor, so that no path the system is given grows with the depth of the
+// tree, and a directory swapped for a link while it walks cannot lead it out of the tree.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -40,6 +42,11 @@ std::size_t next_entry = 0;
 // The directory to search as typed, with '\' turned into '/': what found names are opened by.
 std::string directory_prefix;
 std::string found_path;
+// For a search of a held directory: that directory, and what its files are opened by before
+// their names (see `append_held_prefix`).
+std::int32_t search_slot = -1;
+std::string system_prefix;
+std::string found_system_path;
 // The name given by a search without wildcards.
 std::string exact_name;
 // The path that the directory check hands to the system, with a terminating NUL.
@@ -56,9 +63,13 @@ struct Subdirectory {
     // Unknown: the file system did not say, and only a look at the entry itself (not what a link
     // leads to) tells.
     Kind kind;
+    // Looked at (for a held directory, the listing gives it), when `identified`.
+    bool identified = false;
+    DirectoryIdentity identity;
 };
 bool kept = false;
-// The directory as the system was given it, with '\' turned into '/'.
+// The directory as the system was given it, with '\' turned into '/'; for a held directory its
+// prefix (see `append_held_prefix`), which no path equals.
 std::string kept_directory;
 // False when it could not be read: a listing of it then fails without trying again.
 bool kept_readable = false;
@@ -66,15 +77,193 @@ std::string kept_names;
 std::vector<Subdirectory> kept_subdirectories;
 std::size_t reads = 0;
 
+// The directories a walk holds open: where it started, the one it is in, the one above it and
+// one it opens beside them; the rest for directories it has left whose files still wait to be
+// opened on other threads. `room_for_shared_directory` keeps enough free for the walk.
+constexpr std::size_t held_directory_count = most_walk_directories;
+constexpr std::size_t kept_free_for_a_walk = 5;
+
+struct HeldDirectory {
+    // Owns `descriptor`; none for a directory that may be gone through but not read.
+    DIR* stream = nullptr;
+    int descriptor = -1;
+    DirectoryIdentity identity;
+    std::uint32_t generation = 0;
+    bool read = false;
+    // Where the walk that holds it started, which it holds too, and how much of the walk's paths
+    // the start takes.
+    std::int32_t start_slot = -1;
+    std::size_t start_path_size = 0;
+    // The walk's own hold and one for each file shared out; the last to let go closes it.
+    std::atomic<std::uint32_t> holds{0};
+    std::atomic<bool> free{true};
+};
+HeldDirectory held_directories[held_directory_count];
+
+void (*before_opening_subdirectory)(std::string_view name) = nullptr;
+
+// A file of a held directory is opened by this prefix, the slot and its generation, and then
+// either `in_held` and the file's name, or `below_held`, the identity of the file's directory,
+// the path to it from the held one, a NUL and the name. No path the system takes begins with a
+// NUL.
+constexpr std::size_t held_prefix_size = 6;
+constexpr char in_held = 'd';
+constexpr char below_held = 'r';
+constexpr std::size_t identity_size = 16;
+
+void append_held_prefix(std::int32_t slot, std::string& text) {
+    const std::uint32_t generation = held_directories[slot].generation;
+    text.push_back('\0');
+    text.push_back(static_cast<char>(slot));
+    for (int shift = 0; shift < 32; shift += 8) {
+        text.push_back(static_cast<char>((generation >> shift) & 0xFF));
+    }
+}
+
+// The slot that `system_path` is relative to, and the name below it; none for a plain path.
+std::int32_t held_slot_of(std::string_view system_path, std::string_view& name) {
+    if (system_path.size() <= held_prefix_size || system_path.front() != '\0') {
+        return -1;
+    }
+    const auto slot = static_cast<unsigned char>(system_path[1]);
+    std::uint32_t generation = 0;
+    for (int index = 0; index < 4; ++index) {
+        generation |= std::uint32_t{static_cast<unsigned char>(system_path[2 + index])}
+                      << (8 * index);
+    }
+    if (slot >= held_directory_count || held_directories[slot].generation != generation) {
+        return -1;
+    }
+    name = system_path.substr(held_prefix_size);
+    return slot;
+}
+
+void append_identity(const DirectoryIdentity& identity, std::string& text) {
+    for (const std::uint64_t value : {identity.device, identity.inode}) {
+        for (int shift = 0; shift < 64; shift += 8) {
+            text.push_back(static_cast<char>((value >> shift) & 0xFF));
+        }
+    }
+}
+
+DirectoryIdentity identity_in(std::string_view bytes) {
+    std::uint64_t values[2] = {};
+    for (std::size_t index = 0; index < identity_size; ++index) {
+        values[index / 8] |= std::uint64_t{static_cast<unsigned char>(bytes[index])}
+                             << (8 * (index % 8));
+    }
+    return {values[0], values[1]};
+}
+
+bool same_identity(const DirectoryIdentity& left, const DirectoryIdentity& right) {
+    return left.device == right.device && left.inode == right.inode;
+}
+
+bool terminate(std::string_view path, char (&terminated)[PATH_MAX]);
+
+// The directory that the file of a held path (`rest` after its prefix) is in, with the file's
+// name in `name`: the held directory itself, or one below it by a path, opened now (`opened`) and
+// only if it is still the directory the walk found there, so that no link swapped in since can
+// lead out of the tree. Below 0 when there is none.
+int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name)[PATH_MAX],
+                           bool& opened) {
+    opened = false;
+    const int held = held_directories[slot].descriptor;
+    if (rest.starts_with(in_held)) {
+        return terminate(rest.substr(1), name) ? held : -1;
+    }
+    const std::size_t name_at = rest.rfind('\0');
+    if (!rest.starts_with(below_held) || rest.size() < 1 + identity_size ||
+        name_at == std::string_view::npos || name_at < 1 + identity_size ||
+        !terminate(rest.substr(name_at + 1), name)) {
+        return -1;
+    }
+    const std::string_view below = rest.substr(1 + identity_size, name_at - 1 - identity_size);
+    char terminated_below[PATH_MAX];
+    if (!terminate(below.empty() ? std::string_view(".") : below, terminated_below)) {
+        return -1;
+    }
+#ifdef O_PATH
+    constexpr int only_to_go_through = O_PATH;
+#else
+    constexpr int only_to_go_through = O_RDONLY;
+#endif
+    const int directory =
+        ::openat(held, terminated_below, only_to_go_through | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        return -1;
+    }
+    struct stat status;
+    if (::fstat(directory, &status) != 0 ||
+        !same_identity(identity_in(rest.substr(1)), {static_cast<std::uint64_t>(status.st_dev),
+                                                     static_cast<std::uint64_t>(status.st_ino)})) {
+        ::close(directory);
+        return -1;
+    }
+    opened = true;
+    return directory;
+}
+
+void let_go(std::int32_t slot) {
+    HeldDirectory& held = held_directories[slot];
+    if (held.holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (held.stream != nullptr) {
+            ::closedir(held.stream);
+        } else {
+            ::close(held.descriptor);
+        }
+        held.stream = nullptr;
+        held.descriptor = -1;
+        held.free.store(true, std::memory_order_release);
+    }
+}
+
+// Keeps the directory open by `descriptor` in a free slot; closes it and gives none when it is no
+// directory or no slot is free.
+std::optional<WalkDirectory> hold(int descriptor, bool readable) {
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    for (std::size_t slot = 0; slot < held_directory_count; ++slot) {
+        HeldDirectory& held = held_directories[slot];
+        if (!held.free.load(std::memory_order_acquire)) {
+            continue;
+        }
+        DIR* stream = readable ? ::fdopendir(descriptor) : nullptr;
+        if (readable && stream == nullptr) {
+            break;
+        }
+        held.free.store(false, std::memory_order_relaxed);
+        held.stream = stream;
+        held.descriptor = descriptor;
+        held.identity = {static_cast<std::uint64_t>(status.st_dev),
+                         static_cast<std::uint64_t>(status.st_ino)};
+        held.read = false;
+        ++held.generation;
+        held.holds.store(1, std::memory_order_relaxed);
+        return WalkDirectory{static_cast<std::int32_t>(slot)};
+    }
+    ::close(descriptor);
+    return std::nullopt;
+}
+
 bool is_regular_file(const char* path) {
     struct stat status;
     return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool is_regular_file_in(int directory, const char* name) {
+    struct stat status;
+    return ::fstatat(directory, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
 void end_search() {
     entry_names.clear();
     entries.clear();
     next_entry = 0;
+    search_slot = -1;
 }
 
 // A name that begins with a dot is hidden, unless the pattern itself asks for such names.
@@ -94,14 +283,19 @@ bool system_directory(const SearchPattern& pattern, std::string& directory) {
     return true;
 }
 
-// Opens `directory` to read it, and from now on keeps its subdirectories in place of the ones
-// kept before; none when it cannot be read, which is kept too.
-DIR* start_reading(const std::string& directory) {
+// From now on the subdirectories of `directory` are kept in place of the ones kept before.
+void start_keeping(const std::string& directory) {
     ++reads;
     kept = true;
     kept_directory.assign(directory);
     kept_names.clear();
     kept_subdirectories.clear();
+}
+
+// Opens `directory` to read it, and keeps its subdirectories; none when it cannot be read, which
+// is kept too.
+DIR* start_reading(const std::string& directory) {
+    start_keeping(directory);
     DIR* opened = ::opendir(directory.empty() ? "." : directory.c_str());
     kept_readable = opened != nullptr;
     return opened;
@@ -122,20 +316,18 @@ void keep_if_subdirectory(const dirent& entry) {
         return;
     }
 #endif
-    kept_subdirectories.push_back({kept_names.size(), name.size(), kind});
+    kept_subdirectories.push_back({kept_names.size(), name.size(), kind, false, {}});
     kept_names.append(name);
     kept_names.push_back('\0');
 }
 
-bool list_directory(std::string_view wildcard_part) {
-    DIR* directory = start_reading(directory_prefix);
-    if (directory == nullptr) {
-        return false;
-    }
+// Reads the rest of `directory`, keeping its subdirectories and, unless `wildcard_part` is
+// empty, the names of the files it matches, sorted.
+void read_entries(DIR* directory, std::string_view wildcard_part) {
     while (const dirent* entry = ::readdir(directory)) {
         keep_if_subdirectory(*entry);
         const std::string_view name = entry->d_name;
-        if (!is_listed(name, wildcard_part)) {
+        if (wildcard_part.empty() || !is_listed(name, wildcard_part)) {
             continue;
         }
         bool needs_stat = true;
@@ -153,21 +345,42 @@ bool list_directory(std::string_view wildcard_part) {
         entry_names.append(name);
         entry_names.push_back('\0');
     }
-    ::closedir(directory);
     const char* names = entry_names.data();
     std::sort(entries.begin(), entries.end(), [names](const Entry& left, const Entry& right) {
         return std::strcmp(names + left.offset, names + right.offset) < 0;
     });
+}
+
+bool list_directory(std::string_view wildcard_part) {
+    DIR* directory = start_reading(directory_prefix);
+    if (directory == nullptr) {
+        return false;
+    }
+    read_entries(directory, wildcard_part);
+    ::closedir(directory);
     return true;
+}
+
+// A found file as the caller is given it: for a held directory, opened by its descriptor.
+FoundFile found_file(std::string_view name) {
+    if (search_slot < 0) {
+        return FoundFile{name, found_path, found_path};
+    }
+    found_system_path.assign(system_prefix).append(name);
+    return FoundFile{name, found_path, found_system_path};
 }
 
 std::optional<FoundFile> next_listed_file() {
     while (next_entry < entries.size()) {
         const Entry& entry = entries[next_entry++];
-        const std::string_view name = entry_names.data() + entry.offset;
+        const char* name = entry_names.data() + entry.offset;
         found_path.assign(directory_prefix).append(name);
-        if (!entry.needs_stat || is_regular_file(found_path.c_str())) {
-            return FoundFile{name, found_path, found_path};
+        const bool regular =
+            !entry.needs_stat ||
+            (search_slot < 0 ? is_regular_file(found_path.c_str())
+                             : is_regular_file_in(held_directories[search_slot].descriptor, name));
+        if (regular) {
+            return found_file(name);
         }
     }
     end_search();
@@ -181,7 +394,7 @@ std::optional<FoundFile> plain_name(const SearchPattern& pattern) {
     }
     found_path.assign(directory_prefix).append(pattern.last_part);
     exact_name.assign(pattern.last_part);
-    return FoundFile{exact_name, found_path, found_path};
+    return found_file(exact_name);
 }
 
 // `path` with a NUL after it, in `terminated`; false when the system would refuse it anyway. On
@@ -236,6 +449,19 @@ std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern) {
 
 bool is_ordinary_file(std::string_view system_path) {
     char terminated_path[PATH_MAX];
+    std::string_view rest;
+    const std::int32_t slot = held_slot_of(system_path, rest);
+    if (slot >= 0) {
+        bool opened = false;
+        // A path that proves wrong fails without a call that sets errno.
+        errno = 0;
+        const int directory = directory_of_held_file(slot, rest, terminated_path, opened);
+        const bool regular = directory >= 0 && is_regular_file_in(directory, terminated_path);
+        if (opened) {
+            ::close(directory);
+        }
+        return regular;
+    }
     return terminate(system_path, terminated_path) && is_regular_file(terminated_path);
 }
 
@@ -302,6 +528,232 @@ bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
     return true;
 }
 
+namespace {
+
+// The longest path from the start of a walk by which its files are opened: the system reads
+// such a path again for every file, so that a longer one would make a deep walk slow.
+constexpr std::size_t longest_path_from_start = 512;
+
+// What the files of `directory` are opened by, before their names: relative to where the walk
+// started, by the path from there (`path` after the start's own), when that is short, so that
+// files waiting in many directories keep only the start open; else relative to `directory`.
+void set_system_prefix(WalkDirectory directory, std::string_view path) {
+    const HeldDirectory& held = held_directories[directory.slot];
+    const std::int32_t start = held.start_slot;
+    const std::size_t start_size = held_directories[start].start_path_size;
+    system_prefix.clear();
+    if (path.size() >= start_size && path.size() - start_size <= longest_path_from_start) {
+        append_held_prefix(start, system_prefix);
+        system_prefix.push_back(below_held);
+        append_identity(held.identity, system_prefix);
+        system_prefix.append(path.substr(start_size)).push_back('\0');
+    } else {
+        append_held_prefix(directory.slot, system_prefix);
+        system_prefix.push_back(in_held);
+    }
+}
+
+// The subdirectories of the held `directory` are kept: read now, unless they are already; false
+// when it cannot be read.
+bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part) {
+    const std::int32_t slot = directory.slot;
+    listed_directory.clear();
+    append_held_prefix(slot, listed_directory);
+    if (kept && kept_directory == listed_directory) {
+        return kept_readable;
+    }
+    start_keeping(listed_directory);
+    DIR* stream = held_directories[slot].stream;
+    kept_readable = stream != nullptr;
+    if (kept_readable) {
+        // Read before only when a file search follows a listing, which a walk never asks for.
+        if (held_directories[slot].read) {
+            ::rewinddir(stream);
+        }
+        held_directories[slot].read = true;
+        read_entries(stream, wildcard_part);
+    }
+    return kept_readable;
+}
+
+}  // namespace
+
+std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path) {
+    if (!system_directory(pattern, path)) {
+        return std::nullopt;
+    }
+    const int descriptor =
+        ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        ++reads;
+        return std::nullopt;
+    }
+    const std::optional<WalkDirectory> start = hold(descriptor, true);
+    if (start) {
+        held_directories[start->slot].start_slot = start->slot;
+        held_directories[start->slot].start_path_size = path.size();
+    }
+    return start;
+}
+
+std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
+                                                    bool follow_link,
+                                                    const DirectoryIdentity* expected) {
+    char terminated_name[PATH_MAX];
+    // An empty part, as between two separators, names the directory itself.
+    if (!terminate(name.empty() ? std::string_view(".") : name, terminated_name)) {
+        return std::nullopt;
+    }
+    if (before_opening_subdirectory != nullptr) {
+        before_opening_subdirectory(name);
+    }
+    const int parent_descriptor = held_directories[parent.slot].descriptor;
+    const int flags = O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+    bool readable = true;
+    int descriptor = ::openat(parent_descriptor, terminated_name, O_RDONLY | flags);
+#ifdef O_PATH
+    // A directory that may be gone through but not read still leads to those below it.
+    if (descriptor < 0 && errno == EACCES) {
+        descriptor = ::openat(parent_descriptor, terminated_name, O_PATH | flags);
+        readable = false;
+    }
+#endif
+    if (descriptor < 0) {
+        ++reads;
+        return std::nullopt;
+    }
+    const std::optional<WalkDirectory> opened = hold(descriptor, readable);
+    if (opened) {
+        held_directories[opened->slot].start_slot = held_directories[parent.slot].start_slot;
+    }
+    if (opened && expected != nullptr) {
+        const DirectoryIdentity found = identity_of(*opened);
+        if (found.device != expected->device || found.inode != expected->inode) {
+            close_walk_directory(*opened);
+            return std::nullopt;
+        }
+    }
+    return opened;
+}
+
+DirectoryIdentity identity_of(WalkDirectory directory) {
+    return held_directories[directory.slot].identity;
+}
+
+void close_walk_directory(WalkDirectory directory) {
+    if (directory.slot >= 0) {
+        let_go(directory.slot);
+    }
+}
+
+void append_walked_name(std::string& path, std::string_view name, char) {
+    // A name found is used as found: only what was typed is read for separators.
+    path.append(name).push_back('/');
+}
+
+std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view path,
+                                       std::string_view last_part) {
+    end_search();
+    if (last_part.empty() || last_part.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    directory_prefix.assign(path);
+    set_system_prefix(directory, path);
+    if (!has_wildcards(last_part)) {
+        char terminated_name[PATH_MAX];
+        if (!terminate(last_part, terminated_name) ||
+            !is_regular_file_in(held_directories[directory.slot].descriptor, terminated_name)) {
+            return std::nullopt;
+        }
+        search_slot = directory.slot;
+        found_path.assign(directory_prefix).append(last_part);
+        exact_name.assign(last_part);
+        return found_file(exact_name);
+    }
+    kept = false;
+    if (!keep_held_directory(directory, last_part)) {
+        return std::nullopt;
+    }
+    search_slot = directory.slot;
+    return next_listed_file();
+}
+
+bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, std::string& names,
+                              std::vector<DirectoryIdentity>& identities) {
+    if (part.empty() || part.find('\0') != std::string_view::npos ||
+        !keep_held_directory(directory, {})) {
+        return false;
+    }
+    const int descriptor = held_directories[directory.slot].descriptor;
+    for (Subdirectory& subdirectory : kept_subdirectories) {
+        const std::string_view name(kept_names.data() + subdirectory.offset, subdirectory.size);
+        if (subdirectory.kind == Kind::not_directory || !is_listed(name, part) ||
+            !wildcard_match(part, name)) {
+            continue;
+        }
+        // Looked at once, however many listings ask; a link is not followed to find out. What
+        // is found is what the walk, going in, must find there still.
+        if (!subdirectory.identified) {
+            subdirectory.identified = true;
+            struct stat status;
+            if (::fstatat(descriptor, kept_names.data() + subdirectory.offset, &status,
+                          AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(status.st_mode)) {
+                subdirectory.kind = Kind::not_directory;
+                continue;
+            }
+            subdirectory.kind = Kind::directory;
+            subdirectory.identity = {static_cast<std::uint64_t>(status.st_dev),
+                                     static_cast<std::uint64_t>(status.st_ino)};
+        }
+        names.append(name);
+        names.push_back('\0');
+        identities.push_back(subdirectory.identity);
+    }
+    return true;
+}
+
+SharedDirectory::SharedDirectory(std::string_view system_path) {
+    std::string_view name;
+    slot_ = held_slot_of(system_path, name);
+    if (slot_ >= 0) {
+        held_directories[slot_].holds.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+SharedDirectory::SharedDirectory(SharedDirectory&& other) noexcept : slot_(other.slot_) {
+    other.slot_ = -1;
+}
+
+SharedDirectory& SharedDirectory::operator=(SharedDirectory&& other) noexcept {
+    if (this != &other) {
+        if (slot_ >= 0) {
+            let_go(slot_);
+        }
+        slot_ = other.slot_;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+SharedDirectory::~SharedDirectory() {
+    if (slot_ >= 0) {
+        let_go(slot_);
+    }
+}
+
+bool room_for_shared_directory() {
+    std::size_t free = 0;
+    for (const HeldDirectory& held : held_directories) {
+        free += held.free.load(std::memory_order_acquire) ? 1 : 0;
+    }
+    return free >= kept_free_for_a_walk;
+}
+
+void set_before_opening_subdirectory_for_testing(void (*hook)(std::string_view name)) {
+    before_opening_subdirectory = hook;
+}
+
 int compare_directory_names(std::string_view left, std::string_view right) {
     return left.compare(right);
 }
@@ -336,13 +788,34 @@ void fail_reads_from_for_testing(std::uint64_t offset) {
 
 OpenedFile open_file(std::string_view path) {
     char terminated_path[PATH_MAX];
-    if (!terminate(path, terminated_path)) {
+    if (!path.starts_with('\0') && !terminate(path, terminated_path)) {
         return {};
     }
     // Non-blocking, so that a name swapped for a FIFO after the search cannot stall the run.
-    const int descriptor = ::open(terminated_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    std::string_view rest;
+    const std::int32_t slot = held_slot_of(path, rest);
+    int descriptor = -1;
+    // Taken at the failure itself: closing the directory after it may change errno.
+    int open_error = 0;
+    if (slot >= 0) {
+        bool opened = false;
+        // A path that proves wrong fails without a call that sets errno.
+        errno = 0;
+        const int directory = directory_of_held_file(slot, rest, terminated_path, opened);
+        if (directory >= 0) {
+            descriptor = ::openat(directory, terminated_path, flags);
+        }
+        open_error = errno;
+        if (opened) {
+            ::close(directory);
+        }
+    } else {
+        descriptor = ::open(terminated_path, flags);
+        open_error = errno;
+    }
     if (descriptor < 0) {
-        return {std::nullopt, errno == EMFILE || errno == ENFILE};
+        return {std::nullopt, open_error == EMFILE || open_error == ENFILE};
     }
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -284,3 +284,97 @@ TEST(CompareDirectoryNames, IsByteOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string name_of_directory(int index) {
+    return std::string(1, 'd').append(std::to_string(index));
+}
+
+// The directories of a walk, held open: a file found in one stays openable after the walk has
+// left it, for as long as it is shared, but only in the directory the walk found; and the
+// directories so kept are few.
+TEST(WalkDirectories, AFileSharedOutKeepsItsDirectoryOpenUntilItIsOpened) {
+    const std::string top = ::testing::TempDir() + "quesk_platform_shared/";
+    std::error_code ignored;
+    fs::remove_all(top, ignored);
+    constexpr int directories = 5;
+    for (int index = 0; index < directories; ++index) {
+        const std::string directory = top + name_of_directory(index);
+        fs::create_directories(directory);
+        std::ofstream(directory + "/f.c") << index << '\n';
+    }
+    std::string path;
+    const std::optional<WalkDirectory> start =
+        open_walk_start(SearchPattern{top, "*", false}, path);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(path, top);
+    std::vector<std::string> system_paths;
+    std::vector<SharedDirectory> shared;
+    for (int index = 0; index < directories; ++index) {
+        const std::optional<WalkDirectory> below =
+            open_walk_subdirectory(*start, name_of_directory(index), false, nullptr);
+        ASSERT_TRUE(below.has_value());
+        const std::string below_path = path + name_of_directory(index) + "/";
+        const std::optional<FoundFile> found = find_first_in(*below, below_path, "*.c");
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->path, below_path + "f.c");
+        system_paths.emplace_back(found->system_path);
+        shared.emplace_back(found->system_path);
+        close_walk_directory(*below);
+    }
+    // Files waiting in many directories keep only where the walk started open.
+    EXPECT_TRUE(room_for_shared_directory());
+    // A directory gone from the tree, or another in its place, holds no file of the walk's.
+    fs::rename(top + "d0", top + "gone");
+    fs::rename(top + "d1", top + "away");
+    fs::create_directory_symlink(top + "d2", top + "d1");
+    for (int index = 0; index < directories; ++index) {
+        const std::optional<FileHandle> file = open_file(system_paths[index]).file;
+        shared[index] = SharedDirectory();
+        if (index < 2) {
+            EXPECT_FALSE(file.has_value()) << index;
+            continue;
+        }
+        ASSERT_TRUE(file.has_value()) << index;
+        char digit = 0;
+        FileHandle handle = *file;
+        EXPECT_EQ(read_file(handle, reinterpret_cast<unsigned char*>(&digit), 1), 1);
+        EXPECT_EQ(digit, '0' + index);
+        close_file(*file);
+    }
+    EXPECT_TRUE(room_for_shared_directory());
+    close_walk_directory(*start);
+    // Once let go of, a directory is closed: what named a file in it names none.
+    EXPECT_FALSE(open_file(system_paths[2]).file.has_value());
+    fs::remove_all(top, ignored);
+}
+
+TEST(WalkDirectories, GoesIntoASubdirectoryOnlyAsItWasListed) {
+    const std::string top = ::testing::TempDir() + "quesk_platform_listed/";
+    std::error_code ignored;
+    fs::remove_all(top, ignored);
+    fs::create_directories(top + "real");
+    fs::create_directories(top + "other");
+    fs::create_directory_symlink(top + "real", top + "link");
+    std::string path;
+    const std::optional<WalkDirectory> start =
+        open_walk_start(SearchPattern{top, "*", false}, path);
+    ASSERT_TRUE(start.has_value());
+    std::string names;
+    std::vector<DirectoryIdentity> identities;
+    ASSERT_TRUE(list_walk_subdirectories(*start, "real", names, identities));
+    EXPECT_EQ(names, "real\0"s);
+    ASSERT_EQ(identities.size(), 1u);
+    // A link is followed only as a typed name; a directory must be the one listed.
+    EXPECT_FALSE(open_walk_subdirectory(*start, "link", false, nullptr).has_value());
+    const std::optional<WalkDirectory> followed =
+        open_walk_subdirectory(*start, "link", true, &identities[0]);
+    ASSERT_TRUE(followed.has_value());
+    close_walk_directory(*followed);
+    EXPECT_FALSE(open_walk_subdirectory(*start, "other", false, &identities[0]).has_value());
+    close_walk_directory(*start);
+    fs::remove_all(top, ignored);
+}
+
+}  // namespace

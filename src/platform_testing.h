@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 // How many times a directory has been opened to be read since the program started, whether or not
 // it could be.
@@ -14,3 +15,7 @@ std::size_t directory_reads();
 // it are read as usual. The largest offset, as at the start, fails none.
 void fail_reads_from_for_testing(std::uint64_t offset);
 inline constexpr std::uint64_t no_failing_reads = std::numeric_limits<std::uint64_t>::max();
+
+// From now on `hook` (when not null) is called with the name of each subdirectory a walk is about
+// to open, after the directory above it was listed: a test may change the tree just there.
+void set_before_opening_subdirectory_for_testing(void (*hook)(std::string_view name));

@@ -57,6 +57,15 @@ std::wstring absolute;
 bool long_path_form(std::string_view directory, std::wstring& form) {
     typed_units.clear();
     append_utf16(directory.empty() ? std::string_view(".") : directory, typed_units);
+    // Already in that form: the system's rules would only take from it what it keeps as written,
+    // a trailing dot or blank of a part.
+    if (std::wstring_view(typed_units).starts_with(verbatim_prefix)) {
+        form.assign(typed_units);
+        if (form.back() != L'\\') {
+            form.push_back(L'\\');
+        }
+        return true;
+    }
     absolute.resize(std::max<std::size_t>(absolute.capacity(), MAX_PATH));
     for (;;) {
         const DWORD length = ::GetFullPathNameW(
@@ -134,6 +143,27 @@ bool names_have_drives() {
     return true;
 }
 
+namespace {
+
+// Searches `search_directory`, in the system's form, for the files `last_part` names; `directory`
+// is the same as the found files' paths show it.
+std::optional<FoundFile> search_directory_for(std::string_view directory,
+                                              std::string_view last_part) {
+    search_path.assign(search_directory);
+    append_utf16(last_part, search_path);
+    search_handle = ::FindFirstFileExW(search_path.c_str(), FindExInfoBasic, &found_entry,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search_handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    search_directory_utf8.clear();
+    append_utf8(std::wstring_view(search_directory), search_directory_utf8);
+    typed_directory.assign(directory);
+    return this_or_next_ordinary_file();
+}
+
+}  // namespace
+
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     end_search();
     // A NUL would end the name the system is given, and an empty name names no file.
@@ -144,17 +174,7 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     if (!long_path_form(pattern.directory, search_directory)) {
         return std::nullopt;
     }
-    search_path.assign(search_directory);
-    append_utf16(pattern.last_part, search_path);
-    search_handle = ::FindFirstFileExW(search_path.c_str(), FindExInfoBasic, &found_entry,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search_handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    search_directory_utf8.clear();
-    append_utf8(std::wstring_view(search_directory), search_directory_utf8);
-    typed_directory.assign(pattern.directory);
-    return this_or_next_ordinary_file();
+    return search_directory_for(pattern.directory, pattern.last_part);
 }
 
 std::optional<FoundFile> find_next() {
@@ -228,6 +248,142 @@ bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
         }
     } while (::FindNextFileW(search, &entry));
     ::FindClose(search);
+    return true;
+}
+
+namespace {
+
+// The directories a walk is in, by their \\?\ form ending in a backslash: the walk's names are
+// joined to it as found, so that a trailing dot or blank of a name stays. A walk holds three at
+// most.
+// Apart, so that a walk let go of at exit touches nothing that has been destroyed.
+bool walk_slot_in_use[8];
+std::wstring walk_slot_forms[std::size(walk_slot_in_use)];
+
+DirectoryIdentity identity_of_form(std::wstring_view form) {
+    return {std::hash<std::wstring_view>{}(form), form.size()};
+}
+
+std::optional<WalkDirectory> hold_form(std::wstring_view form) {
+    for (std::size_t slot = 0; slot < std::size(walk_slot_in_use); ++slot) {
+        if (!walk_slot_in_use[slot]) {
+            walk_slot_in_use[slot] = true;
+            walk_slot_forms[slot].assign(form);
+            return WalkDirectory{static_cast<std::int32_t>(slot)};
+        }
+    }
+    return std::nullopt;
+}
+
+bool has_attributes_of_directory(const std::wstring& form, bool follow_link) {
+    const DWORD attributes = ::GetFileAttributesW(form.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (follow_link || (attributes & never_entered_attributes) == 0);
+}
+
+std::wstring walk_form;
+
+}  // namespace
+
+std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path) {
+    if (pattern.directory.find('\0') != std::string_view::npos ||
+        !long_path_form(pattern.directory, walk_form) ||
+        !has_attributes_of_directory(walk_form, true)) {
+        return std::nullopt;
+    }
+    path.assign(pattern.directory);
+    return hold_form(walk_form);
+}
+
+std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
+                                                    bool follow_link,
+                                                    const DirectoryIdentity* expected) {
+    if (name.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    walk_form.assign(walk_slot_forms[parent.slot]);
+    if (name == "..") {
+        // As the system reads a typed "..", but never above the root the form begins with.
+        const std::size_t last = walk_form.find_last_of(L'\\', walk_form.size() - 2);
+        if (last != std::wstring::npos && last + 1 > verbatim_prefix.size() + 2) {
+            walk_form.resize(last + 1);
+        }
+    } else if (name != "." && !name.empty()) {
+        append_utf16(name, walk_form);
+        walk_form.push_back(L'\\');
+    }
+    if (!has_attributes_of_directory(walk_form, follow_link)) {
+        return std::nullopt;
+    }
+    if (expected != nullptr) {
+        const DirectoryIdentity found = identity_of_form(walk_form);
+        if (found.device != expected->device || found.inode != expected->inode) {
+            return std::nullopt;
+        }
+    }
+    return hold_form(walk_form);
+}
+
+DirectoryIdentity identity_of(WalkDirectory directory) {
+    return identity_of_form(walk_slot_forms[directory.slot]);
+}
+
+void close_walk_directory(WalkDirectory directory) {
+    if (directory.slot >= 0) {
+        walk_slot_in_use[directory.slot] = false;
+    }
+}
+
+void append_walked_name(std::string& path, std::string_view name, char separator) {
+    path.append(name).push_back(separator);
+}
+
+std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view path,
+                                       std::string_view last_part) {
+    end_search();
+    if (last_part.find('\0') != std::string_view::npos || last_part.empty()) {
+        return std::nullopt;
+    }
+    search_directory.assign(walk_slot_forms[directory.slot]);
+    return search_directory_for(path, last_part);
+}
+
+bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, std::string& names,
+                              std::vector<DirectoryIdentity>& identities) {
+    if (part.empty() || part.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    const std::wstring& form = walk_slot_forms[directory.slot];
+    listed_pattern.assign(form);
+    append_utf16(part, listed_pattern);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search =
+        ::FindFirstFileExW(listed_pattern.c_str(), FindExInfoBasic, &entry,
+                           FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    do {
+        if (is_enterable_directory(entry)) {
+            append_utf8(std::wstring_view(entry.cFileName), names);
+            names.push_back('\0');
+            walk_form.assign(form).append(entry.cFileName).push_back(L'\\');
+            identities.push_back(identity_of_form(walk_form));
+        }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return true;
+}
+
+// Files found by a walk are opened by their whole \\?\ path, which needs nothing kept open.
+SharedDirectory::SharedDirectory(std::string_view) {}
+SharedDirectory::SharedDirectory(SharedDirectory&&) noexcept {}
+SharedDirectory& SharedDirectory::operator=(SharedDirectory&&) noexcept {
+    return *this;
+}
+SharedDirectory::~SharedDirectory() = default;
+
+bool room_for_shared_directory() {
     return true;
 }
 

@@ -48,9 +48,9 @@ constexpr std::string_view bad_threads_message =
     "quesk: QUESK_THREADS must be a number of threads from 1 to 256, or empty\n";
 static_assert(most_threads == 256, "the message names the most threads");
 
-// Free descriptors left for the directories being searched and whatever the system's libraries
-// open.
-constexpr std::uint64_t open_files_kept = 4;
+// Free descriptors left for the directories a walk holds and whatever the system's libraries
+// open, so that a walk never finds none free for the next directory.
+constexpr std::uint64_t open_files_kept = most_walk_directories + 4;
 
 // The text that a lone `--help` or `--version` asks for, or none.
 std::optional<std::string_view> flag_text(int argc, char** argv) {

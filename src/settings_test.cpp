@@ -29,16 +29,17 @@ TEST(ThreadsFromSetting, DefaultIsTheProcessorsUpToTheMost) {
     EXPECT_LE(default_threads(), processors_available());
 }
 
-// Every thread may hold two files open (its own and one counted in stretches), and 4 of those free
-// are left to the rest of the program; below that, one thread.
-TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondFour) {
+// Every thread may hold two files open (its own and one counted in stretches), and 12 of those free
+// are left to the rest of the program (the 8 directories a walk may hold, and 4 more); below that,
+// one thread.
+TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondTwelve) {
     constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
     const struct {
         unsigned threads;
         std::uint64_t open_files_free;
         unsigned expected;
-    } cases[] = {{8, 1000, 8}, {16, 36, 16}, {16, 35, 15}, {8, 12, 4},   {8, 7, 1},
-                 {8, 6, 1},    {8, 1, 1},    {8, 0, 1},    {1, 1024, 1}, {256, no_limit, 256}};
+    } cases[] = {{8, 1000, 8}, {16, 44, 16}, {16, 43, 15}, {8, 20, 4},   {8, 15, 1},
+                 {8, 14, 1},   {8, 1, 1},    {8, 0, 1},    {1, 1024, 1}, {256, no_limit, 256}};
     for (const auto& each : cases) {
         EXPECT_EQ(threads_within_open_files(each.threads, each.open_files_free), each.expected)
             << each.threads << " threads, " << each.open_files_free << " files free";

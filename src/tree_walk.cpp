@@ -46,22 +46,116 @@ std::string_view name_of(const Level& level, const Reach& reach) {
     return std::string_view(level.names).substr(reach.name_offset, reach.name_size);
 }
 
-// Goes down into the directory now at the end of `path`, with the parts `reaches` lead to.
-// The room for it is made beforehand (see `make_room_below`), so that the reaches, which belong
-// to the directory above, stay where they are.
-void enter(TreeWalk& walk, const Reach* reaches_begin, const Reach* reaches_end) {
+// The start is let go of only when the walk ends.
+void let_go_of(const TreeWalk& walk, WalkDirectory& directory) {
+    if (directory.slot != walk.start.slot) {
+        close_walk_directory(directory);
+    }
+    directory = WalkDirectory{};
+}
+
+// The directory above the deepest level, when the walk holds it: the start's, or none.
+WalkDirectory above_after_coming_back(const TreeWalk& walk) {
+    return walk.depth == 2 ? walk.start : WalkDirectory{};
+}
+
+void let_go_of_all(TreeWalk& walk) {
+    let_go_of(walk, walk.current);
+    let_go_of(walk, walk.parent);
+    close_walk_directory(walk.start);
+    walk.start = WalkDirectory{};
+    walk.depth = 0;
+}
+
+// Goes down into `directory`, now at the end of `path`, with the parts `reaches` lead to; when
+// it was `entered` by a typed name, only those a typed name leads to. The room for it is made
+// beforehand (see `make_room_below`), so that the reaches, which belong to the directory above,
+// stay where they are.
+void enter(TreeWalk& walk, WalkDirectory directory, const Reach* reaches_begin,
+           const Reach* reaches_end, const Reach& entered) {
+    const bool only_named = entered.identity == TreeWalk::named;
     Level& level = walk.levels[walk.depth++];
     level.live.clear();
     for (const Reach* reach = reaches_begin; reach != reaches_end; ++reach) {
-        make_live(walk, reach->position, level.live);
+        if (!only_named || reach->identity == TreeWalk::named) {
+            make_live(walk, reach->position, level.live);
+        }
     }
     level.files_searched = false;
     level.subdirectories_listed = false;
     level.names.clear();
+    level.identities.clear();
     level.reaches.clear();
     level.next_reach = 0;
     level.path_size = walk.path.size();
     level.shown_size = walk.shown.size();
+    level.entered_offset = entered.name_offset;
+    level.entered_size = entered.name_size;
+    level.followed_link = only_named;
+    level.identity = identity_of(directory);
+    let_go_of(walk, walk.parent);
+    walk.parent = walk.current;
+    walk.current = directory;
+}
+
+// Opens the subdirectory that the reaches lead to: by the name a listing found, as it found it,
+// or else, when a typed name leads there too, as that name is followed. `entered` is the reach
+// whose name it was opened by.
+std::optional<WalkDirectory> open_reached(const TreeWalk& walk, const Level& level,
+                                          const Reach* reaches_begin, const Reach* reaches_end,
+                                          const Reach*& entered) {
+    const auto is_named = [](const Reach& reach) { return reach.identity == TreeWalk::named; };
+    const Reach* listed = std::find_if_not(reaches_begin, reaches_end, is_named);
+    const Reach* named = std::find_if(reaches_begin, reaches_end, is_named);
+    if (listed != reaches_end) {
+        entered = listed;
+        const std::optional<WalkDirectory> opened = open_walk_subdirectory(
+            walk.current, name_of(level, *listed), false, &level.identities[listed->identity]);
+        if (opened || named == reaches_end) {
+            return opened;
+        }
+    }
+    entered = named;
+    return open_walk_subdirectory(walk.current, name_of(level, *named), true, nullptr);
+}
+
+// Back in the directory of the level now deepest, after one below it: held still when the one
+// below was a leaf, else by its parent link when that leads to it still, else again from the
+// start by the names the walk came in by. A level
+// that cannot be found again is passed over with those below it, as a directory that cannot be
+// read is.
+void come_back(TreeWalk& walk) {
+    if (walk.parent.slot >= 0) {
+        let_go_of(walk, walk.current);
+        walk.current = walk.parent;
+        walk.parent = above_after_coming_back(walk);
+        return;
+    }
+    const std::optional<WalkDirectory> parent =
+        open_walk_subdirectory(walk.current, "..", false, &walk.levels[walk.depth - 1].identity);
+    let_go_of(walk, walk.current);
+    walk.parent = above_after_coming_back(walk);
+    if (parent) {
+        walk.current = *parent;
+        return;
+    }
+    walk.current = walk.start;
+    for (std::size_t index = 1; index < walk.depth; ++index) {
+        const Level& level = walk.levels[index];
+        const std::string_view name = std::string_view(walk.levels[index - 1].names)
+                                          .substr(level.entered_offset, level.entered_size);
+        const std::optional<WalkDirectory> opened =
+            open_walk_subdirectory(walk.current, name, level.followed_link, &level.identity);
+        if (!opened) {
+            walk.depth = index;
+            walk.path.resize(walk.levels[index - 1].path_size);
+            walk.shown.resize(walk.levels[index - 1].shown_size);
+            walk.parent = above_after_coming_back(walk);
+            return;
+        }
+        let_go_of(walk, walk.current);
+        walk.current = *opened;
+    }
 }
 
 void make_room_below(TreeWalk& walk) {
@@ -91,7 +185,8 @@ void list_reaches(TreeWalk& walk, Level& level) {
         const std::uint32_t position = live[index];
         const std::string_view part = part_at(walk, position);
         if (!has_wildcards(part)) {
-            level.reaches.push_back({level.names.size(), part.size(), position + 1});
+            level.reaches.push_back(
+                {level.names.size(), part.size(), position + 1, TreeWalk::named});
             level.names.append(part);
             level.names.push_back('\0');
             continue;
@@ -105,16 +200,18 @@ void list_reaches(TreeWalk& walk, Level& level) {
             continue;
         }
         std::size_t name_at = level.names.size();
-        list_subdirectories(SearchPattern{walk.path, listing, walk.names_a_drive}, level.names);
+        auto identity = static_cast<std::uint32_t>(level.identities.size());
+        list_walk_subdirectories(walk.current, listing, level.names, level.identities);
         while (name_at < level.names.size()) {
             const std::size_t name_size = level.names.find('\0', name_at) - name_at;
             for (std::size_t later = index; later < live.size() && live[later] != files; ++later) {
                 if (listed_before(live[later])) {
                     level.reaches.push_back(
-                        {name_at, name_size, position_below(walk, live[later])});
+                        {name_at, name_size, position_below(walk, live[later]), identity});
                 }
             }
             name_at += name_size + 1;
+            ++identity;
         }
     }
     std::sort(level.reaches.begin(), level.reaches.end(),
@@ -178,17 +275,28 @@ void start_tree_walk(TreeWalk& walk, const TreePattern& tree, const SearchPatter
     walk.last_part.assign(search.last_part);
     walk.separator = tree.separator;
     walk.names_a_drive = search.names_a_drive;
-    walk.path.assign(tree.start_directory);
     walk.shown.assign(tree.shown_directory);
-    walk.depth = 0;
+    let_go_of_all(walk);
     walk.file_search_under_way = false;
     // With no name to match, no directory holds a match: there is nothing to walk.
     if (walk.last_part.empty()) {
         return;
     }
-    const Reach start{0, 0, 0};
+    const std::optional<WalkDirectory> start = open_walk_start(
+        SearchPattern{tree.start_directory, search.last_part, search.names_a_drive}, walk.path);
+    if (!start) {
+        return;
+    }
+    walk.start = *start;
+    walk.current = *start;
+    // The start is entered as by its listing: every part lives there.
+    const Reach from_start{0, 0, 0, 0};
     make_room_below(walk);
-    enter(walk, &start, &start + 1);
+    enter(walk, *start, &from_start, &from_start + 1, from_start);
+}
+
+TreeWalk::~TreeWalk() {
+    let_go_of_all(*this);
 }
 
 std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
@@ -200,6 +308,7 @@ std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
             walk.file_search_under_way = false;
         }
         if (walk.depth == 0) {
+            let_go_of_all(walk);
             return std::nullopt;
         }
         make_room_below(walk);
@@ -208,7 +317,7 @@ std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
             level.files_searched = true;
             if (level.live.back() == file_position(walk)) {
                 const std::optional<FoundFile> found =
-                    find_first(SearchPattern{walk.path, walk.last_part, walk.names_a_drive});
+                    find_first_in(walk.current, walk.path, walk.last_part);
                 if (found) {
                     walk.file_search_under_way = true;
                     return TreeMatch{*found, walk.shown};
@@ -225,6 +334,7 @@ std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
                 const Level& parent = walk.levels[walk.depth - 1];
                 walk.path.resize(parent.path_size);
                 walk.shown.resize(parent.shown_size);
+                come_back(walk);
             }
             continue;
         }
@@ -237,8 +347,16 @@ std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
             ++end;
         }
         level.next_reach = end;
-        walk.path.append(name).push_back(walk.separator);
+        const Reach* reaches_begin = level.reaches.data() + first;
+        const Reach* reaches_end = level.reaches.data() + end;
+        const Reach* entered = nullptr;
+        const std::optional<WalkDirectory> opened =
+            open_reached(walk, level, reaches_begin, reaches_end, entered);
+        if (!opened) {
+            continue;
+        }
+        append_walked_name(walk.path, name, walk.separator);
         walk.shown.append(name).push_back(walk.separator);
-        enter(walk, level.reaches.data() + first, level.reaches.data() + end);
+        enter(walk, *opened, reaches_begin, reaches_end, *entered);
     }
 }

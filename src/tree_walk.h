@@ -52,7 +52,11 @@ struct TreeWalk {
         std::size_t name_offset;
         std::size_t name_size;
         std::uint32_t position;
+        // Where the listing that gave the name keeps its identity; `named` for a name typed in
+        // the pattern, which is followed whatever it is.
+        std::uint32_t identity;
     };
+    static constexpr std::uint32_t named = UINT32_MAX;
 
     // A directory on the way down.
     struct Level {
@@ -60,14 +64,23 @@ struct TreeWalk {
         Positions live;
         bool files_searched = false;
         bool subdirectories_listed = false;
-        // The names of the subdirectories to walk, NUL-terminated.
+        // The names of the subdirectories to walk, NUL-terminated, and the identities of those
+        // a listing gave.
         std::string names;
+        std::vector<DirectoryIdentity> identities;
         // Sorted by name, then by position: the reaches of one subdirectory stand together.
         std::vector<Reach> reaches;
         std::size_t next_reach = 0;
         // How much of `path` and `shown` this directory takes.
         std::size_t path_size = 0;
         std::size_t shown_size = 0;
+        // How the walk came in, to come back after a subdirectory when going up does not lead
+        // here: the name in the `names` of the directory above, whether a link was followed, and
+        // what was found.
+        std::size_t entered_offset = 0;
+        std::size_t entered_size = 0;
+        bool followed_link = false;
+        DirectoryIdentity identity;
     };
 
     // The directory parts, one after another, and where each begins and ends.
@@ -77,12 +90,22 @@ struct TreeWalk {
     char separator = '\\';
     bool names_a_drive = false;
 
-    // The directory being walked, as the system is given it, and as full names show it.
+    // The directory being walked, as its files' paths show it, and as full names show it.
     std::string path;
     std::string shown;
     std::vector<Level> levels;
     std::size_t depth = 0;
     bool file_search_under_way = false;
+    // Where the walk started, the directory of the deepest level and the one above it (none
+    // once the walk has come back above it): the only directories it holds.
+    WalkDirectory start;
+    WalkDirectory current;
+    WalkDirectory parent;
+
+    TreeWalk() = default;
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+    ~TreeWalk();
 };
 
 // Starts a walk for `tree`, whose files the last part of `search` names. A walk under way is

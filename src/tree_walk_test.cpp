@@ -220,6 +220,11 @@ TEST_F(Walk, FollowsALinkNamedExactly) {
     EXPECT_EQ(walk("**/gone/*.c"), Files{});
 }
 
+TEST_F(Walk, AnEmptyPartOrADotIsTheDirectoryItself) {
+    EXPECT_EQ(walk("src/*//tcp.c"), (Files{"src/net//tcp.c"}));
+    EXPECT_EQ(walk("src/*/./tcp.c"), (Files{"src/net/./tcp.c"}));
+}
+
 TEST_F(Walk, APartThatLeadsNowhereFindsNothing) {
     EXPECT_EQ(walk("*/missing/*.c"), Files{});
     EXPECT_EQ(walk("src/*/tcp.c/*"), Files{});
@@ -275,6 +280,50 @@ TEST_F(Walk, ANewWalkDropsTheOneUnderWay) {
     ASSERT_TRUE(next_tree_match(walk_).has_value());
     ASSERT_TRUE(next_tree_match(walk_).has_value());
     EXPECT_EQ(walk("lib?/*.h"), (Files{"lib1/one.h", "lib2/two.h"}));
+}
+
+// What a test does to the tree once the walk has listed src and is about to go into src/net.
+std::string swapped_root;
+void (*swap_net)(const std::string& net) = nullptr;
+
+void swap_before_net(std::string_view name) {
+    if (name == "net" && swap_net != nullptr) {
+        swap_net(swapped_root + "src/net");
+        swap_net = nullptr;
+    }
+}
+
+TEST_F(Walk, StaysInsideTheTreeWhenADirectoryIsSwappedWhileItWalks) {
+    struct Swap {
+        const char* what;
+        void (*swap)(const std::string& net);
+    };
+    for (const Swap& swap : {
+             // A link to a directory outside src, which a wildcard never enters.
+             Swap{"a link",
+                  [](const std::string& net) {
+                      fs::rename(net, swapped_root + "away");
+                      fs::create_directory_symlink(swapped_root + "lib1", net);
+                  }},
+             // Another directory in its place: not the one that was listed.
+             Swap{"another directory",
+                  [](const std::string& net) {
+                      fs::rename(net, swapped_root + "away");
+                      fs::create_directory(net);
+                      std::ofstream(net + "/other.c") << "x\n";
+                  }},
+         }) {
+        SetUp();
+        swapped_root = root_;
+        swap_net = swap.swap;
+        set_before_opening_subdirectory_for_testing(swap_before_net);
+        const Files found = walk("src/**/*");
+        set_before_opening_subdirectory_for_testing(nullptr);
+        EXPECT_EQ(found,
+                  (Files{"src/a.c", "src/b.h", "src/b/x.c", "src/b/b/y.c", "src/with blank/w.c"}))
+            << swap.what;
+        TearDown();
+    }
 }
 
 TEST_F(Walk, KeepsOneLevelPerDirectoryDown) {
