@@ -4,9 +4,10 @@
 #     fuzz/run.sh [SECONDS [TARGET...]]
 #
 # SECONDS is the time each target runs (60 by default); the targets are line_counter,
-# name_expansion, tree_walk and wildcard (all by default). Inputs that found new paths are kept in
-# build-fuzz/corpus/TARGET and used again by the next run; an input that made a target fail is
-# written to build-fuzz/findings/TARGET/ and can be replayed with build-fuzz/fuzz/fuzz_TARGET FILE.
+# name_expansion, name_list, tree_walk and wildcard (all by default). Inputs that found new paths
+# are kept in build-fuzz/corpus/TARGET and used again by the next run; an input that made a target
+# fail is written to build-fuzz/findings/TARGET/ and can be replayed with
+# build-fuzz/fuzz/fuzz_TARGET FILE.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -14,11 +15,12 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(line_counter name_expansion tree_walk wildcard)
+    targets=(line_counter name_expansion name_list tree_walk wildcard)
 fi
 
 # The longest input each target is given.
-declare -A max_len=([line_counter]=4096 [name_expansion]=512 [tree_walk]=512 [wildcard]=402)
+declare -A max_len=([line_counter]=4096 [name_expansion]=512 [name_list]=512 [tree_walk]=512
+    [wildcard]=402)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
