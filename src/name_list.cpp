@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 bool open_name_list(NameList& list, ListSource source, std::size_t longest, std::size_t block) {
     list = NameList{};
