@@ -28,11 +28,11 @@ std::string_view progress_line(Progress& progress) {
     // A carriage return and blanks over what a longer line showed: every terminal and console
     // takes those, where an escape sequence needs one that knows it.
     const std::size_t before = progress.shown;
-    progress.text = "\r";
-    progress.text += std::to_string(progress.files);
-    progress.text += progress.files == 1 ? " file, " : " files, ";
-    progress.text += std::to_string(progress.lines);
-    progress.text += progress.lines == 1 ? " line counted" : " lines counted";
+    progress.text.assign(1, '\r');
+    progress.text.append(std::to_string(progress.files));
+    progress.text.append(progress.files == 1 ? " file, " : " files, ");
+    progress.text.append(std::to_string(progress.lines));
+    progress.text.append(progress.lines == 1 ? " line counted" : " lines counted");
     progress.shown = progress.text.size() - 1;
     if (before > progress.shown) {
         progress.text.append(before - progress.shown, ' ');
@@ -44,9 +44,9 @@ std::string_view progress_line(Progress& progress) {
 std::string_view progress_erasure(Progress& progress) {
     progress.text.clear();
     if (progress.shown > 0) {
-        progress.text = "\r";
+        progress.text.assign(1, '\r');
         progress.text.append(progress.shown, ' ');
-        progress.text += '\r';
+        progress.text.push_back('\r');
         progress.shown = 0;
     }
     return progress.text;
