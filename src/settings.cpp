@@ -45,8 +45,8 @@ constexpr std::string_view help_examples_windows =
     "\n";
 constexpr std::string_view help_settings =
     "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
-    "QUESK_THREADS=N: count on N threads (0, or by default, one per processor, up to\n"
-    "16; 1 counts one file at a time); the report is the same.\n"
+    "QUESK_THREADS=N: count on N threads (0 or unset: one per processor, up to 16;\n"
+    "1 counts one file at a time); the report is the same.\n"
     "quesk --help, quesk --version: this text, the version.\n";
 constexpr std::string_view help_end_posix =
     "The manual: man quesk, or README.md with the sources.\n";
