@@ -4,9 +4,9 @@
 #     fuzz/run.sh [SECONDS [TARGET...]]
 #
 # SECONDS is the time each target runs (60 by default); the targets are line_counter,
-# name_expansion, tree_walk, tree_walk_on_disk and wildcard (all by default). Inputs that found
-# new paths are kept in build-fuzz/corpus/TARGET and used again by the next run; an input that
-# made a target fail is written to build-fuzz/findings/TARGET/ and can be replayed with
+# name_expansion, name_list, tree_walk, tree_walk_on_disk and wildcard (all by default). Inputs
+# that found new paths are kept in build-fuzz/corpus/TARGET and used again by the next run; an
+# input that made a target fail is written to build-fuzz/findings/TARGET/ and can be replayed with
 # build-fuzz/fuzz/fuzz_TARGET FILE. tree_walk_on_disk starts from the inputs of tree_walk, whose
 # walk it makes on a disk.
 set -euo pipefail
@@ -16,11 +16,11 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(line_counter name_expansion tree_walk tree_walk_on_disk wildcard)
+    targets=(line_counter name_expansion name_list tree_walk tree_walk_on_disk wildcard)
 fi
 
 # The longest input each target is given.
-declare -A max_len=([line_counter]=4096 [name_expansion]=512 [tree_walk]=512
+declare -A max_len=([line_counter]=4096 [name_expansion]=512 [name_list]=512 [tree_walk]=512
     [tree_walk_on_disk]=512 [wildcard]=402)
 
 cmake --preset fuzz >/dev/null

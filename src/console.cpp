@@ -9,6 +9,7 @@
 void open_console(Console& console) {
     prepare_standard_streams();
     console.output_is_terminal = standard_output_is_terminal();
+    console.error_lines_end_in_crlf = system_conventions() == Conventions::windows;
 }
 
 void flush_output(Console& console) {
@@ -75,6 +76,10 @@ void put_error(Console& console, std::string_view text) {
     // On a terminal that shows both streams, what standard output holds so far comes first.
     if (console.output_is_terminal) {
         flush_output(console);
+    }
+    if (!console.error_lines_end_in_crlf) {
+        write_standard_error(text);
+        return;
     }
     console.error_text.clear();
     for (const char character : text) {

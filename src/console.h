@@ -13,6 +13,9 @@ struct Console {
     // Once a write has failed, nothing more is written: the report is lost.
     bool output_failed = false;
     bool output_is_terminal = false;
+    // On Windows the lines of standard error end in CR LF like those of the table; elsewhere in LF,
+    // as other tools' do.
+    bool error_lines_end_in_crlf = false;
     // With data on standard output the prompts go to standard error, so that the data stays data.
     bool prompts_to_error = false;
     // Each text for standard error is made here, then goes out in one write; its room is kept.
@@ -43,7 +46,7 @@ void put_data(Console& console, std::string_view data);
 void flush_output(Console& console);
 
 // Standard error carries the prompts of a data report and the notes for someone at a terminal.
-// Its line feeds leave as CR LF, like those of the table; each text goes out in one write.
+// Its line feeds leave as `error_lines_end_in_crlf` says; each text goes out in one write.
 void put_error(Console& console, std::string_view text);
 
 // A prompt, on standard output or, as `prompts_to_error` says, on standard error.

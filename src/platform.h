@@ -177,6 +177,14 @@ std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsign
 
 void close_file(const FileHandle& file);
 
+// Opens anything that can be read from its start to its end: an ordinary file, a pipe, a device.
+// A list of names may come from a pipe that another program fills. None when it cannot be opened;
+// `last_error_text` then says why.
+std::optional<FileHandle> open_to_read_through(std::string_view path);
+
+// Why the last call of this thread to the system failed, in the system's own words.
+std::string last_error_text();
+
 // The number of processors this program may run on (at least 1): on Linux those of its affinity
 // mask (elsewhere on POSIX those online), on Windows the active processors.
 unsigned processors_available();
@@ -218,6 +226,12 @@ bool standard_output_is_terminal();
 
 // True when standard error goes to a terminal (on Windows, a console), where someone reads it.
 bool standard_error_is_terminal();
+
+// The conventions of the system that people expect: on Windows every line ends in CR LF and
+// examples are for cmd.exe; on POSIX the lines of standard error end in LF, as other tools' do,
+// and examples are for a POSIX shell.
+enum class Conventions { posix, windows };
+Conventions system_conventions();
 
 // True when `path` names a directory, its separators read as the directory search reads them.
 bool is_directory(std::string_view path);

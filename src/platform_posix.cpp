@@ -871,6 +871,27 @@ void close_file(const FileHandle& file) {
     ::close(static_cast<int>(file.value));
 }
 
+std::optional<FileHandle> open_to_read_through(std::string_view path) {
+    char terminated_path[PATH_MAX];
+    if (!terminate(path, terminated_path)) {
+        errno = path.size() >= PATH_MAX ? ENAMETOOLONG : ENOENT;
+        return std::nullopt;
+    }
+    int descriptor = -1;
+    do {
+        descriptor = ::open(terminated_path, O_RDONLY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    // Read to its end, whatever size it had at the start: a pipe, or a list still being written.
+    return FileHandle{descriptor, 0, 0};
+}
+
+std::string last_error_text() {
+    return std::strerror(errno);
+}
+
 unsigned processors_available() {
 #ifdef CPU_COUNT
     cpu_set_t allowed;
@@ -1031,6 +1052,10 @@ bool standard_output_is_terminal() {
 
 bool standard_error_is_terminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+Conventions system_conventions() {
+    return Conventions::posix;
 }
 
 bool is_directory(std::string_view path) {

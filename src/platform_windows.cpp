@@ -445,7 +445,8 @@ std::ptrdiff_t read_file(FileHandle& file, unsigned char* buffer, std::size_t ca
     }
     DWORD got = 0;
     if (!::ReadFile(reinterpret_cast<HANDLE>(file.value), buffer, wanted, &got, nullptr)) {
-        return -1;
+        // A pipe whose writer has closed it has ended.
+        return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
     }
     file.read_so_far += got;
     return static_cast<std::ptrdiff_t>(got);
@@ -471,6 +472,46 @@ std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsign
 
 void close_file(const FileHandle& file) {
     ::CloseHandle(reinterpret_cast<HANDLE>(file.value));
+}
+
+std::optional<FileHandle> open_to_read_through(std::string_view path) {
+    const wchar_t* wide_path = wide_path_of(path);
+    if (wide_path == nullptr) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    const HANDLE file = ::CreateFileW(wide_path, GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    // Read to its end, whatever size it had at the start: a pipe, or a list still being written.
+    return FileHandle{reinterpret_cast<std::intptr_t>(file), 0, 0};
+}
+
+std::string last_error_text() {
+    const DWORD error = ::GetLastError();
+    wchar_t* message = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::string text;
+    if (length > 0 && message != nullptr) {
+        append_utf8(std::wstring_view(message, length), text);
+    }
+    if (message != nullptr) {
+        ::LocalFree(message);
+    }
+    // The system's messages end in a full stop and a line end, which a line of ours supplies.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '.')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        text = "error " + std::to_string(error);
+    }
+    return text;
 }
 
 unsigned processors_available() {
@@ -680,6 +721,10 @@ bool standard_output_is_terminal() {
 
 bool standard_error_is_terminal() {
     return is_console(::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+Conventions system_conventions() {
+    return Conventions::windows;
 }
 
 bool is_directory(std::string_view path) {

@@ -8,12 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console.h"
 #include "count_ahead.h"
 #include "line_counter.h"
 #include "name_expansion.h"
+#include "name_list.h"
 #include "platform.h"
+#include "progress.h"
 #include "report.h"
 #include "settings.h"
 
@@ -30,6 +33,9 @@ constexpr std::string_view end_hint = "[RETURN only of comments terminate at end
 constexpr std::string_view name_prompt = "Program source filename to count QUESK ? ";
 // An argument that stands for an empty delimiter, which the command line cannot carry.
 constexpr std::string_view empty_delimiter_argument = "()";
+// A name argument that begins with this names a list of names; "-" after it, standard input.
+constexpr char list_mark = '@';
+constexpr std::string_view standard_input_list = "-";
 
 // Status 1: the report is not the whole of what was asked for (a name matched nothing, a file got
 // no row, or the report could not be written). Status 2: the run could not start (a setting in
@@ -74,8 +80,10 @@ struct Run {
     // Each part of the report is formatted here, then written; its room is kept from part to part.
     std::string part;
     // Something asked for is missing from the report: a name that matched nothing, a file that
-    // got no row, or the report itself, which could not be written.
+    // got no row, a list of names that could not be read, or the report itself, which could not be
+    // written.
     bool incomplete = false;
+    Progress progress;
     // With one thread, the block that the files are read into one after another; with more, the
     // files counted ahead of the report.
     std::unique_ptr<ReadBlock> block;
@@ -92,6 +100,15 @@ void put_part(Run& run) {
         put(run.console, run.part);
     }
     run.part.clear();
+}
+
+// A note must not run on from the progress line: the line is erased first, and shown again with
+// the next file.
+void erase_progress(Run& run) {
+    const std::string_view erasure = progress_erasure(run.progress);
+    if (!erasure.empty()) {
+        put_error(run.console, erasure);
+    }
 }
 
 void note_no_match(Console& console, std::string_view name) {
@@ -131,12 +148,17 @@ void report_file(Run& run, const Match& match, const CountedFile& counted) {
     if (run.console.output_is_terminal) {
         flush_output(run.console);
     }
+    if (counted.status == CountStatus::counted &&
+        add_to_progress(run.progress, counted.counts.total)) {
+        put_error(run.console, progress_line(run.progress));
+    }
 }
 
 // A name that matched no file: silence in the table, a record in a data format, so that a script
 // sees every name it passed, and a note on standard error wherever it goes.
 void report_name_without_match(Run& run, std::string_view name) {
     run.incomplete = true;
+    erase_progress(run);
     note_no_match(run.console, name);
     report_no_match(run.report, name, run.part);
     put_part(run);
@@ -218,6 +240,72 @@ void count_matches(Run& run, std::string_view pattern) {
     }
 }
 
+// "quesk: @LIST: WHAT", on standard error; the report lacks what the list would have named.
+void note_list_problem(Run& run, std::string_view argument, std::string_view what) {
+    erase_progress(run);
+    std::string note = "quesk: ";
+    append_shown(note, argument);
+    note += ": ";
+    note += what;
+    note += '\n';
+    put_error(run.console, note);
+    run.incomplete = true;
+}
+
+// The names that the list `argument` ("@FILE" or "@-") holds, each counted as if it were an
+// argument in its place.
+void count_listed_names(Run& run, std::string_view argument) {
+    const std::string_view list_name = argument.substr(1);
+    const bool from_standard_input = list_name == standard_input_list;
+    std::optional<FileHandle> file;
+    if (!from_standard_input) {
+        file = open_to_read_through(list_name);
+        if (!file) {
+            note_list_problem(run, argument, "cannot read the list of names: " + last_error_text());
+            return;
+        }
+    }
+    // Taken when the read fails: counting the names read before it asks the system more.
+    std::string read_error;
+    ListSource source = [&](unsigned char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+        const std::ptrdiff_t got = from_standard_input ? read_standard_input(buffer, capacity)
+                                                       : read_file(*file, buffer, capacity);
+        if (got < 0) {
+            read_error = last_error_text();
+        }
+        return got;
+    };
+    NameList list;
+    if (!open_name_list(list, std::move(source))) {
+        note_list_problem(run, argument, "cannot read the list of names: out of memory");
+    } else {
+        std::string_view name;
+        bool listing = true;
+        while (listing && !run.console.output_failed) {
+            switch (next_listed_name(list, name)) {
+                case ListStep::name:
+                    count_matches(run, name);
+                    break;
+                case ListStep::too_long:
+                    note_list_problem(run, argument,
+                                      "a name longer than " + std::to_string(longest_listed_name) +
+                                          " bytes, passed over");
+                    break;
+                case ListStep::failed:
+                    note_list_problem(run, argument,
+                                      "cannot read the list of names: " + read_error);
+                    break;
+                case ListStep::end:
+                    listing = false;
+                    break;
+            }
+        }
+    }
+    if (file) {
+        close_file(*file);
+    }
+}
+
 }  // namespace
 
 int run_quesk(int argc, char** argv) {
@@ -245,6 +333,7 @@ int run_quesk(int argc, char** argv) {
     }
     run.report.format = settings.format;
     console.prompts_to_error = settings.format->is_data;
+    start_progress(run.progress, standard_error_is_terminal() && !console.output_is_terminal);
     if (!settings.format->is_data) {
         put_line(console, banner);
     }
@@ -268,7 +357,12 @@ int run_quesk(int argc, char** argv) {
     }
     if (argc > 3) {
         for (int index = 3; index < argc && !console.output_failed; ++index) {
-            count_matches(run, argv[index]);
+            const std::string_view name = argv[index];
+            if (!name.empty() && name.front() == list_mark) {
+                count_listed_names(run, name);
+            } else {
+                count_matches(run, name);
+            }
         }
     } else {
         count_matches(run, ask_name(console));
@@ -280,6 +374,7 @@ int run_quesk(int argc, char** argv) {
     finish_report(run.report, run.part);
     put_part(run);
     flush_output(console);
+    erase_progress(run);
     if (console.output_failed) {
         run.incomplete = true;
     }

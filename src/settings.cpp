@@ -9,10 +9,11 @@
 namespace {
 
 // `--help` and `--version` are flags only as the sole argument: beside others they are
-// delimiters, like every other word.
-constexpr std::string_view help_flag = "--help";
+// delimiters, like every other word. The short ones are the usual ways of asking for help, on
+// Windows too.
+constexpr std::string_view help_flags[] = {"--help", "-h", "-?", "/?"};
 constexpr std::string_view version_flag = "--version";
-constexpr std::string_view help_text =
+constexpr std::string_view help_arguments =
     "Usage: quesk [START [END [NAME ...]]]\n"
     "Counts the lines of code, comment lines and blank lines of source files.\n"
     "\n"
@@ -22,21 +23,50 @@ constexpr std::string_view help_text =
     "         at the end of its line\n"
     "  NAME   a file to count; * and ? match in its directories and its last\n"
     "         part, and a directory part ** matches any number of directories\n"
+    "  @LIST  the names that the file LIST holds, one a line or separated by NUL;\n"
+    "         @- reads them from standard input\n"
     "Whatever is not on the command line is asked for.\n"
-    "\n"
+    "\n";
+constexpr std::string_view help_examples_posix =
     "In a POSIX shell, quote delimiters and names:\n"
     "  quesk '/*' '*/' 'src/*.c' 'src/*.h'\n"
     "To count a tree, in one report:\n"
     "  quesk '/*' '*/' 'src/**/*.c' 'src/**/*.h'\n"
-    "\n"
+    "The files that git tracks, named on standard input:\n"
+    "  git ls-files -z '*.c' | quesk '/*' '*/' @-\n"
+    "A name that begins with @ is given as ./@NAME.\n"
+    "\n";
+constexpr std::string_view help_examples_windows =
+    "In cmd.exe, quote a delimiter or name that holds a blank or < > | & ^ %:\n"
+    "  quesk /* */ src\\*.c src\\*.h\n"
+    "To count a tree, in one report:\n"
+    "  quesk /* */ \"src\\**\\*.c\" \"src\\**\\*.h\"\n"
+    "A name that begins with @ is given as .\\@NAME.\n"
+    "\n";
+constexpr std::string_view help_settings =
     "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
-    "QUESK_THREADS=N: count on N threads (by default one per processor, up to 16;\n"
+    "QUESK_THREADS=N: count on N threads (0 or unset: one per processor, up to 16;\n"
     "1 counts one file at a time); the report is the same.\n"
     "Exit status: 0 when every name matched and every file was counted; 1 when a\n"
-    "name matched nothing, a file got no row or the report could not be written;\n"
-    "2 for a bad QUESK_FORMAT or QUESK_THREADS.\n"
-    "quesk --help, quesk --version: this text, the version.\n"
+    "name matched nothing, a file got no row, a list of names could not be read or\n"
+    "the report could not be written; 2 for a bad QUESK_FORMAT or QUESK_THREADS.\n"
+    "quesk --help, quesk --version: this text, the version.\n";
+constexpr std::string_view help_end_posix =
     "The manual: man quesk, or README.md with the sources.\n";
+constexpr std::string_view help_end_windows =
+    "A report redirected to a file is UTF-8: chcp 65001 to view it in cmd.\n"
+    "More: README.md with the sources.\n";
+
+// The usage, with the examples and pointers of the system it runs on.
+std::string make_help_text() {
+    const bool windows = system_conventions() == Conventions::windows;
+    std::string text(help_arguments);
+    text += windows ? help_examples_windows : help_examples_posix;
+    text += help_settings;
+    text += windows ? help_end_windows : help_end_posix;
+    return text;
+}
+
 #ifndef QUESK_VERSION
 #error "QUESK_VERSION must be defined by the build, from project() in CMakeLists.txt"
 #endif
@@ -45,7 +75,8 @@ constexpr std::string_view version_text = "quesk " QUESK_VERSION "\n";
 constexpr const char* format_variable = "QUESK_FORMAT";
 constexpr const char* threads_variable = "QUESK_THREADS";
 constexpr std::string_view bad_threads_message =
-    "quesk: QUESK_THREADS must be a number of threads from 1 to 256, or empty\n";
+    "quesk: QUESK_THREADS must be a number of threads from 0 to 256 (0 for one per processor), "
+    "or empty\n";
 static_assert(most_threads == 256, "the message names the most threads");
 
 // Free descriptors left for the directories a walk holds and whatever the system's libraries
@@ -58,8 +89,11 @@ std::optional<std::string_view> flag_text(int argc, char** argv) {
         return std::nullopt;
     }
     const std::string_view argument = argv[1];
-    if (argument == help_flag) {
-        return help_text;
+    for (const std::string_view help_flag : help_flags) {
+        if (argument == help_flag) {
+            static const std::string help_text = make_help_text();
+            return std::string_view(help_text);
+        }
     }
     if (argument == version_flag) {
         return version_text;
@@ -127,10 +161,8 @@ std::optional<unsigned> threads_from_setting(std::string_view setting) {
             return std::nullopt;
         }
     }
-    if (threads == 0) {
-        return std::nullopt;
-    }
-    return threads;
+    // 0, as for other tools' thread settings, is the default.
+    return threads == 0 ? default_threads() : threads;
 }
 
 unsigned default_threads() {

@@ -28,7 +28,7 @@ struct Settings {
 Settings read_settings(int argc, char** argv);
 
 // The number of counting threads that a setting asks for: a whole number from 1 to
-// `most_threads`, or empty for `default_threads()`. None for anything else.
+// `most_threads`, or 0 or empty for `default_threads()`. None for anything else.
 std::optional<unsigned> threads_from_setting(std::string_view setting);
 
 // One for each processor this program may run on, up to `most_default_threads`.

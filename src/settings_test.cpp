@@ -11,14 +11,16 @@
 
 namespace {
 
-TEST(ThreadsFromSetting, WholeNumbersFromOneToTheMost) {
+TEST(ThreadsFromSetting, WholeNumbersFromOneToTheMostZeroForTheDefault) {
     EXPECT_EQ(threads_from_setting(""), default_threads());
+    EXPECT_EQ(threads_from_setting("0"), default_threads());
+    EXPECT_EQ(threads_from_setting("000"), default_threads());
     EXPECT_EQ(threads_from_setting("1"), 1u);
     EXPECT_EQ(threads_from_setting("8"), 8u);
     EXPECT_EQ(threads_from_setting("08"), 8u);
     EXPECT_EQ(threads_from_setting("256"), 256u);
     for (const std::string_view bad :
-         {"0", "257", "-1", "+2", " 4", "4 ", "x", "1e3", "4.0", "99999999999999999999"}) {
+         {"257", "-1", "+2", " 4", "4 ", "x", "1e3", "4.0", "99999999999999999999"}) {
         EXPECT_EQ(threads_from_setting(bad), std::nullopt) << bad;
     }
 }

@@ -59,6 +59,8 @@
 #              $scratch, that directory, for an absolute name
 #   expected   the expected standard output, written with LF line ends; every LF stands for the
 #              CR LF that the program writes
+# case.sh may read $platform (posix or windows) and $error_line_end, the end of a line on standard
+# error there: LF on POSIX, CR LF on Windows.
 # Without stdin the program reads /dev/null. Standard error must stay empty unless the case
 # checks it. QUESK_FORMAT is unset unless the case exports it.
 #
@@ -80,6 +82,8 @@ input_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
 nonblocking_helper=$(dirname "$cases_dir")/nonblocking_stdout.py
 unset QUESK_FORMAT
 platform=${QUESK_E2E_PLATFORM:-posix}
+error_line_end=$'\n'
+[[ $platform == windows ]] && error_line_end=$'\r\n'
 only=${QUESK_E2E_ONLY:-}
 skip=${QUESK_E2E_SKIP:-}
 default_time_limit=${QUESK_E2E_TIMEOUT:-10}

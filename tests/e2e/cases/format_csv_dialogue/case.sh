@@ -1,5 +1,5 @@
-# The dialogue in a data format: the prompts, in CR LF as ever, go to standard error and standard
-# output holds the CSV alone; no banner anywhere.
+# The dialogue in a data format: the prompts go to standard error, their lines ending as that
+# stream's do (LF, CR LF on Windows), and standard output holds the CSV alone; no banner anywhere.
 export QUESK_FORMAT=csv
 args=()
 stdin=$'/*\n*/\nonly.c\n'
@@ -11,7 +11,7 @@ check_output() {
         'only.c,counted,1,1,0,0,2' ',totals,1,1,0,0,2')
 }
 check_errors() {
-    cmp -s "$1" <(printf '%s\r\n' 'START of comment delimeter string ?' \
+    cmp -s "$1" <(printf "%s$error_line_end" 'START of comment delimeter string ?' \
         '[RETURN only to count all non-blank lines as program code.]' \
         'END of comment delimeter string ?' \
         '[RETURN only of comments terminate at end of line.]'

@@ -5,5 +5,5 @@ args=()
 stdin=$'/*\n*/\n*.c\n'
 status=2
 check_errors() {
-    cmp -s "$1" <(printf 'quesk: QUESK_FORMAT must be csv or json, or empty for the table\r\n')
+    cmp -s "$1" <(printf 'quesk: QUESK_FORMAT must be csv or json, or empty for the table'"$error_line_end")
 }

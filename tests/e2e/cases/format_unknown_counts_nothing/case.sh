@@ -7,5 +7,5 @@ setup() {
     printf 'x;\n' >a.c
 }
 check_errors() {
-    cmp -s "$1" <(printf 'quesk: QUESK_FORMAT must be csv or json, or empty for the table\r\n')
+    cmp -s "$1" <(printf 'quesk: QUESK_FORMAT must be csv or json, or empty for the table'"$error_line_end")
 }

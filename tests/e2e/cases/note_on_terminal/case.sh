@@ -9,7 +9,7 @@ setup() {
     mkdir -p src/lib
 }
 check_errors() {
-    cmp -s "$1" <(printf '%s\r\n' 'quesk: a.cc: no file matches' \
+    cmp -s "$1" <(printf "%s$error_line_end" 'quesk: a.cc: no file matches' \
         'quesk: src: is a directory, not a file; try src/* or src/**/*.EXT' \
         'quesk: src/: is a directory, not a file; try src/* or src/**/*.EXT' \
         'quesk: nothing*.c: no file matches' \

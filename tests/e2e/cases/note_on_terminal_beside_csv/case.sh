@@ -12,7 +12,7 @@ check_output() {
         'a.cc,no_match,,,,,' 'src,no_match,,,,,' ',totals,0,0,0,0,0')
 }
 check_errors() {
-    cmp -s "$1" <(printf '%s\r\n' 'quesk: a.cc: no file matches' \
+    cmp -s "$1" <(printf "%s$error_line_end" 'quesk: a.cc: no file matches' \
         'quesk: src: is a directory, not a file; try src/* or src/**/*.EXT')
 }
 # Names matched nothing: exit status 1.
