@@ -19,30 +19,22 @@ TreePattern tree_pattern;
 TreeWalk tree_walk;
 std::string full_name_buffer;
 
-struct Found {
-    FoundFile file;
-    std::string_view shown_directory;
-};
+std::optional<FoundMatch> in_search_directory(const std::optional<FoundFile>& found) {
+    return found ? std::optional<FoundMatch>({*found, search_parts.directory}) : std::nullopt;
+}
 
-std::optional<Found> start_search(std::string_view pattern) {
+std::optional<FoundMatch> start_search(std::string_view pattern) {
     const SearchPattern search = split_pattern(pattern, search_parts);
     walking = split_tree_pattern(search, tree_pattern);
     if (!walking) {
-        const std::optional<FoundFile> found = find_first(search);
-        return found ? std::optional<Found>({*found, search_parts.directory}) : std::nullopt;
+        return in_search_directory(find_first(search));
     }
     start_tree_walk(tree_walk, tree_pattern, search);
-    const std::optional<TreeMatch> found = next_tree_match(tree_walk);
-    return found ? std::optional<Found>({found->file, found->shown_directory}) : std::nullopt;
+    return next_tree_match(tree_walk);
 }
 
-std::optional<Found> continue_search() {
-    if (!walking) {
-        const std::optional<FoundFile> found = find_next();
-        return found ? std::optional<Found>({*found, search_parts.directory}) : std::nullopt;
-    }
-    const std::optional<TreeMatch> found = next_tree_match(tree_walk);
-    return found ? std::optional<Found>({found->file, found->shown_directory}) : std::nullopt;
+std::optional<FoundMatch> continue_search() {
+    return walking ? next_tree_match(tree_walk) : in_search_directory(find_next());
 }
 
 }  // namespace
@@ -113,7 +105,7 @@ void build_full_name(std::string_view drive, std::string_view directory,
 }
 
 std::optional<Match> next_match(std::string_view pattern) {
-    std::optional<Found> found;
+    std::optional<FoundMatch> found;
     if (!search_active) {
         found = start_search(pattern);
         if (!found) {
