@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::size_t max_name_part = 8;
-constexpr std::size_t max_extension_part = 4;
-
 // The one search under way: the parts of the pattern that started it, and the full name given last.
 // A pattern with a wildcard in its directories is searched by a walk of the tree.
 bool search_active = false;
@@ -39,12 +36,6 @@ std::optional<FoundMatch> continue_search() {
 
 }  // namespace
 
-PatternParts split_pattern(std::string_view pattern, bool with_drives) {
-    PatternParts parts;
-    split_pattern(pattern, parts, with_drives);
-    return parts;
-}
-
 SearchPattern split_pattern(std::string_view pattern, PatternParts& parts, bool with_drives) {
     parts.drive.clear();
     parts.directory.clear();
@@ -68,19 +59,7 @@ SearchPattern split_pattern(std::string_view pattern, PatternParts& parts, bool 
     }
     search.directory = pattern.substr(0, last_part_at);
     search.last_part = pattern.substr(last_part_at);
-    const std::string_view rest = pattern.substr(std::max(at, last_part_at));
-    const std::size_t last_dot = rest.rfind('.');
-    const std::string_view name = rest.substr(0, last_dot);
-    const std::string_view extension =
-        last_dot == std::string_view::npos ? std::string_view{} : rest.substr(last_dot);
-    parts.name.assign(name.substr(0, max_name_part));
-    parts.extension.assign(extension.substr(0, max_extension_part));
     return search;
-}
-
-void build_full_name(const PatternParts& parts, std::string_view entry_name,
-                     std::string& full_name) {
-    build_full_name(parts.drive, parts.directory, entry_name, full_name);
 }
 
 void build_full_name(std::string_view drive, std::string_view directory,
@@ -135,6 +114,6 @@ std::optional<Match> match_to_look_up(std::string_view pattern) {
     if (!file) {
         return std::nullopt;
     }
-    build_full_name(search_parts, file->name, full_name_buffer);
+    build_full_name(search_parts.drive, search_parts.directory, file->name, full_name_buffer);
     return Match{full_name_buffer, file->path, file->system_path};
 }

@@ -13,32 +13,21 @@ struct PatternParts {
     std::string drive;
     // Everything after the drive up to and including the last '\' or '/', as typed.
     std::string directory;
-    // What stands before the last dot of the rest, at most 8 characters. The program does not use
-    // it: a full name is built from the drive, the directory and the name the search found.
-    std::string name;
-    // The last dot and what follows it, at most 4 characters. Not used either, like `name`.
-    std::string extension;
 };
 
-// Leading blanks are passed over. Where names have drives, the drive is the first two characters
-// when the second is ':'; elsewhere a colon is part of the directory or the name.
-PatternParts split_pattern(std::string_view pattern, bool with_drives = names_have_drives());
-
-// The same, into `parts`, whose strings keep their room: splitting one name after another
-// allocates nothing once the room suffices. Gives what the directory search is to look for, as
-// views of `pattern`.
+// Takes `pattern` apart into `parts`, whose strings keep their room: splitting one name after
+// another allocates nothing once the room suffices. Gives what the directory search is to look
+// for, as views of `pattern`. Leading blanks are passed over. Where names have drives, the drive is
+// the first two characters when the second is ':'; elsewhere a colon is part of the directory or
+// the name.
 SearchPattern split_pattern(std::string_view pattern, PatternParts& parts,
                             bool with_drives = names_have_drives());
 
-// Drive, directory (with a backslash added when it ends in no separator) and the entry's name, all
-// in capitals. Replaces the contents of `full_name`.
-void build_full_name(const PatternParts& parts, std::string_view entry_name,
-                     std::string& full_name);
-
-// The same from a drive and a directory of their own, such as the directories of a walk.
+// The drive, the directory (with a backslash added when it ends in no separator) and the entry's
+// name, all in capitals. Replaces the contents of `full_name`. The directory is the pattern's, or
+// one that a walk went down.
 void build_full_name(std::string_view drive, std::string_view directory,
                      std::string_view entry_name, std::string& full_name);
-
 struct Match {
     // Upper-cased, for the report; valid until the next call of `next_match`.
     std::string_view full_name;
