@@ -285,7 +285,7 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
         if (ahead.stopping) {
             break;
         }
-        if (slot.entry.to_look_up && !is_ordinary_file(slot.entry.system_path)) {
+        if (!slot.entry.known_to_exist && !is_ordinary_file(slot.entry.system_path)) {
             slot.entry.is_file = false;
             slot.entry.name.swap(slot.entry.pattern);
             continue;
@@ -388,7 +388,7 @@ Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::str
     slot.entry.system_path.assign(system_path);
     slot.entry.directory = SharedDirectory(system_path);
     slot.entry.counted = {};
-    slot.entry.to_look_up = false;
+    slot.entry.known_to_exist = true;
     return slot;
 }
 
@@ -448,17 +448,12 @@ bool has_room(const CountAhead& ahead) {
     return ahead.queued - ahead.oldest < ahead.slot_count && room_for_shared_directory();
 }
 
-bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
-                std::string_view system_path) {
-    next_slot(ahead, true, full_name, path, system_path).state = EntryState::waiting;
-    return publish_now_and_then(ahead);
-}
-
-bool queue_file_to_look_up(CountAhead& ahead, std::string_view pattern, std::string_view full_name,
-                           std::string_view path, std::string_view system_path) {
-    Slot& slot = next_slot(ahead, true, full_name, path, system_path);
-    slot.entry.to_look_up = true;
-    slot.entry.pattern.assign(pattern);
+bool queue_file(CountAhead& ahead, const Match& match, std::string_view pattern) {
+    Slot& slot = next_slot(ahead, true, match.full_name, match.path, match.system_path);
+    if (!match.known_to_exist) {
+        slot.entry.known_to_exist = false;
+        slot.entry.pattern.assign(pattern);
+    }
     slot.state = EntryState::waiting;
     return publish_now_and_then(ahead);
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "line_counter.h"
+#include "name_expansion.h"
 #include "platform.h"
 #include "records.h"
 #include "stretch_counter.h"
@@ -46,9 +47,10 @@ struct QueuedEntry {
     SharedDirectory directory;
     // For a file: its counts, or why it has none.
     CountedFile counted;
-    // A file that is yet to be looked up by the thread that counts it, and the pattern that named
-    // it: when it proves no ordinary file, the entry becomes that pattern matching nothing.
-    bool to_look_up = false;
+    // False for a file that is yet to be looked up by the thread that counts it; then also the
+    // pattern that named it, which the entry becomes, matching nothing, when it proves no
+    // ordinary file.
+    bool known_to_exist = true;
     std::string pattern;
 };
 
@@ -150,16 +152,13 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
 bool has_room(const CountAhead& ahead);
 
 // Queues a file to be counted, its names and paths copied; or a name that matched nothing, to
-// keep its place. There must be room. The workers see new entries a few at a time, or when the
-// giving thread next waits: `queue_file` gives true when it has just shown them, a good moment to
-// take what is ready.
-bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
-                std::string_view system_path);
+// keep its place. There must be room. A match not known to exist is looked up first by the thread
+// that counts it (see `is_ordinary_file`), so that the giving one only gives names; when it proves
+// no ordinary file, the entry becomes `pattern`, the name that gave it, matching nothing. The
+// workers see new entries a few at a time, or when the giving thread next waits: `queue_file`
+// gives true when it has just shown them, a good moment to take what is ready.
+bool queue_file(CountAhead& ahead, const Match& match, std::string_view pattern);
 void queue_no_match(CountAhead& ahead, std::string_view name);
-// The same for a match that `pattern` gives only if it names an ordinary file: the thread that
-// counts it asks first (see `is_ordinary_file`), so that the giving one only gives names.
-bool queue_file_to_look_up(CountAhead& ahead, std::string_view pattern, std::string_view full_name,
-                           std::string_view path, std::string_view system_path);
 
 // The number of entries ready at the front of the order, the oldest first; they are
 // `ready_entry(ahead, 0)` on, until `drop_oldest`. With `wait` and entries in flight, at least

@@ -7,10 +7,13 @@
 
 namespace {
 
+// How the search under way goes on: in one directory, by a walk of the tree for a pattern with
+// a wildcard in its directories, or not at all after a plain name given to be looked up later.
+enum class Search { in_directory, walking, name_to_look_up };
+
 // The one search under way: the parts of the pattern that started it, and the full name given last.
-// A pattern with a wildcard in its directories is searched by a walk of the tree.
 bool search_active = false;
-bool walking = false;
+Search search = Search::in_directory;
 PatternParts search_parts;
 TreePattern tree_pattern;
 TreeWalk tree_walk;
@@ -20,18 +23,33 @@ std::optional<FoundMatch> in_search_directory(const std::optional<FoundFile>& fo
     return found ? std::optional<FoundMatch>({*found, search_parts.directory}) : std::nullopt;
 }
 
-std::optional<FoundMatch> start_search(std::string_view pattern) {
-    const SearchPattern search = split_pattern(pattern, search_parts);
-    walking = split_tree_pattern(search, tree_pattern);
-    if (!walking) {
-        return in_search_directory(find_first(search));
+std::optional<FoundMatch> start_search(std::string_view pattern, PlainNames plain_names) {
+    const SearchPattern searched = split_pattern(pattern, search_parts);
+    if (split_tree_pattern(searched, tree_pattern)) {
+        search = Search::walking;
+        start_tree_walk(tree_walk, tree_pattern, searched);
+        return next_tree_match(tree_walk);
     }
-    start_tree_walk(tree_walk, tree_pattern, search);
-    return next_tree_match(tree_walk);
+    if (plain_names == PlainNames::look_up_later) {
+        if (const std::optional<FoundFile> file = file_to_look_up(searched)) {
+            search = Search::name_to_look_up;
+            return in_search_directory(file);
+        }
+    }
+    search = Search::in_directory;
+    return in_search_directory(find_first(searched));
 }
 
 std::optional<FoundMatch> continue_search() {
-    return walking ? next_tree_match(tree_walk) : in_search_directory(find_next());
+    switch (search) {
+        case Search::in_directory:
+            return in_search_directory(find_next());
+        case Search::walking:
+            return next_tree_match(tree_walk);
+        case Search::name_to_look_up:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -83,10 +101,10 @@ void build_full_name(std::string_view drive, std::string_view directory,
     }
 }
 
-std::optional<Match> next_match(std::string_view pattern) {
+std::optional<Match> next_match(std::string_view pattern, PlainNames plain_names) {
     std::optional<FoundMatch> found;
     if (!search_active) {
-        found = start_search(pattern);
+        found = start_search(pattern, plain_names);
         if (!found) {
             return std::nullopt;
         }
@@ -99,21 +117,6 @@ std::optional<Match> next_match(std::string_view pattern) {
         }
     }
     build_full_name(search_parts.drive, found->shown_directory, found->file.name, full_name_buffer);
-    return Match{full_name_buffer, found->file.path, found->file.system_path};
-}
-
-std::optional<Match> match_to_look_up(std::string_view pattern) {
-    if (search_active) {
-        return std::nullopt;
-    }
-    const SearchPattern search = split_pattern(pattern, search_parts);
-    if (split_tree_pattern(search, tree_pattern)) {
-        return std::nullopt;
-    }
-    const std::optional<FoundFile> file = file_to_look_up(search);
-    if (!file) {
-        return std::nullopt;
-    }
-    build_full_name(search_parts.drive, search_parts.directory, file->name, full_name_buffer);
-    return Match{full_name_buffer, file->path, file->system_path};
+    return Match{full_name_buffer, found->file.path, found->file.system_path,
+                 search != Search::name_to_look_up};
 }

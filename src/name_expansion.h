@@ -36,16 +36,19 @@ struct Match {
     std::string_view path;
     // What to open it by (see FoundFile); valid as long as `full_name`.
     std::string_view system_path;
+    // False for a plain name given before the system was asked about it: the caller asks
+    // `is_ordinary_file` before it opens the file, and when it is none, the name matched nothing.
+    bool known_to_exist = true;
 };
+
+// What `next_match` does with a plain name that the system may be asked about later (see
+// `file_to_look_up`): search for it at once, or give it as its one match, not known to exist, so
+// that the thread that counts it asks.
+enum class PlainNames { search_now, look_up_later };
 
 // The next file that `pattern` matches, or none. The call that finds no search under way starts
 // one with `pattern`; later calls go on with that search and ignore their argument, until one
 // gives none and the search is over. A pattern with a wildcard in a directory part walks the
 // tree below the directories typed before it (see tree_walk.h).
-std::optional<Match> next_match(std::string_view pattern);
-
-// When no search is under way and `pattern` is a plain name that the system may be asked about
-// later (see `file_to_look_up`), the match it gives should it name an ordinary file, which the
-// caller is then to ask with `is_ordinary_file`; the pattern needs no search. None otherwise, and
-// `next_match` searches for it. Valid as `next_match` gives.
-std::optional<Match> match_to_look_up(std::string_view pattern);
+std::optional<Match> next_match(std::string_view pattern,
+                                PlainNames plain_names = PlainNames::search_now);

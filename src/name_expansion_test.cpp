@@ -364,36 +364,48 @@ TEST_F(NextMatch, LeadingBlanksArePartOfAPlainName) {
     EXPECT_TRUE(without_blanks.empty());
 }
 
-// A plain name is given as a match to look up later, on any thread; the lookup then says what
-// the search would have: the same file under the same names, or no match.
+// A plain name may be given as its one match before the system is asked about it, for a lookup
+// later, on any thread; the lookup then says what the search would have: the same file under the
+// same names, or no match.
 TEST_F(NextMatch, PlainNameToLookUpAgreesWithTheSearch) {
     for (const std::string& pattern :
          {directory_ + "/a.c", directory_ + "/A.C", directory_ + "/missing.c", directory_ + "/sub",
           directory_ + "/dir.c", directory_ + "/sub\\x.c", directory_ + "/.hidden.c",
           "c:" + directory_ + "/a.c"}) {
-        const std::optional<Match> to_look_up = match_to_look_up(pattern);
+        const std::optional<Match> to_look_up = next_match(pattern, PlainNames::look_up_later);
         ASSERT_TRUE(to_look_up.has_value()) << pattern;
+        EXPECT_FALSE(to_look_up->known_to_exist) << pattern;
         const std::string full_name(to_look_up->full_name);
         const std::string path(to_look_up->path);
         const std::string system_path(to_look_up->system_path);
+        EXPECT_FALSE(next_match(pattern, PlainNames::look_up_later).has_value()) << pattern;
         const std::optional<Match> found = next_match(pattern);
         EXPECT_EQ(is_ordinary_file(system_path), found.has_value()) << pattern;
         if (found) {
+            EXPECT_TRUE(found->known_to_exist);
             EXPECT_EQ(found->full_name, full_name);
             EXPECT_EQ(found->path, path);
             EXPECT_EQ(found->system_path, system_path);
             EXPECT_FALSE(next_match(pattern).has_value());
         }
     }
-    // Wildcards, a walk, no name: only the search can say.
+    // Wildcards, a walk, no name: only the search can say, and it does at once.
     for (const std::string& pattern :
          {directory_ + "/*.c", directory_ + "/s?b/x.c", directory_ + "/**/x.c", std::string()}) {
-        EXPECT_FALSE(match_to_look_up(pattern).has_value()) << pattern;
+        int calls = 0;
+        while (const std::optional<Match> match = next_match(pattern, PlainNames::look_up_later)) {
+            EXPECT_TRUE(match->known_to_exist) << pattern;
+            ASSERT_LT(++calls, 100) << pattern;
+        }
     }
-    // Nor while a search is under way, which goes on as before.
+    // A search under way goes on, whatever the name given.
     ASSERT_TRUE(next_match(directory_ + "/*.c").has_value());
-    EXPECT_FALSE(match_to_look_up(directory_ + "/a.c").has_value());
-    EXPECT_EQ(all_matches(""), (std::vector<std::string>{full("a.c"), full("b.c")}));
+    const std::optional<Match> going_on =
+        next_match(directory_ + "/a.c", PlainNames::look_up_later);
+    ASSERT_TRUE(going_on.has_value());
+    EXPECT_TRUE(going_on->known_to_exist);
+    EXPECT_EQ(going_on->full_name, full("a.c"));
+    EXPECT_EQ(all_matches(""), (std::vector<std::string>{full("b.c")}));
 }
 
 TEST_F(NextMatch, SearchGoesOnWithItsOwnPatternThenStartsAfresh) {

@@ -186,18 +186,11 @@ void count_matches(Run& run, std::string_view pattern) {
                 break;
             }
         }
-        if (run.ahead && !matched) {
-            // A plain name: whether it names a file is asked by the thread that counts it, so
-            // that a long list of names is not given at the pace of one lookup after another.
-            if (const auto match = match_to_look_up(pattern)) {
-                if (queue_file_to_look_up(*run.ahead, pattern, match->full_name, match->path,
-                                          match->system_path)) {
-                    report_counted_ahead(run, Waiting::no);
-                }
-                break;
-            }
-        }
-        const auto match = next_match(pattern);
+        // With threads to count ahead, whether a plain name names a file is asked by the thread
+        // that counts it, so that a long list of names is not given at the pace of one lookup
+        // after another.
+        const auto match =
+            next_match(pattern, run.ahead ? PlainNames::look_up_later : PlainNames::search_now);
         if (!match) {
             if (!matched && run.ahead) {
                 queue_no_match(*run.ahead, pattern);
@@ -209,7 +202,7 @@ void count_matches(Run& run, std::string_view pattern) {
         matched = true;
         if (run.ahead) {
             // The match's names and paths are copied: they last only until the next call.
-            if (queue_file(*run.ahead, match->full_name, match->path, match->system_path)) {
+            if (queue_file(*run.ahead, *match, pattern)) {
                 report_counted_ahead(run, Waiting::no);
             }
         } else {
