@@ -285,7 +285,7 @@ TEST_F(CountAheadOrder, StopsWithWorkInFlight) {
         ASSERT_GE(oldest_ready(ahead, true), 1u);
         EXPECT_EQ(ready_entry(ahead, 0).counted, small_file.counted);
         stop_counting_ahead(ahead);
-        EXPECT_EQ(ahead.worker_count, 0u);
+        EXPECT_EQ(workers_running_for_testing(ahead), 0u);
     }
     // Left to the destructor.
     CountAhead ahead;

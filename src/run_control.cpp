@@ -76,8 +76,8 @@ struct Run {
     // Something asked for is missing from the report: a name that matched nothing, a file that
     // got no row, or the report itself, which could not be written.
     bool incomplete = false;
-    // With one thread, the block that the files are read into one after another; with more, the
-    // files counted ahead of the report.
+    // The block that the files are read into: one after another with one thread; with more, by
+    // the giving thread among the files counted ahead of the report.
     std::unique_ptr<ReadBlock> block;
     std::unique_ptr<CountAhead> ahead;
 
@@ -253,9 +253,8 @@ int run_quesk(int argc, char** argv) {
     // Without the memory to count ahead, one thread counts.
     if (settings.threads > 1) {
         run.ahead.reset(new (std::nothrow) CountAhead);
-        if (run.ahead && !start_counting_ahead(*run.ahead, settings.threads, run.delimiters,
-                                               std::move(run.block))) {
-            run.block = std::move(run.ahead->giver_block);
+        if (run.ahead &&
+            !start_counting_ahead(*run.ahead, settings.threads, run.delimiters, run.block.get())) {
             run.ahead.reset();
         }
     }
