@@ -118,10 +118,15 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
     return static_cast<std::size_t>(out - row);
 }
 
-void print_row(std::string_view label, const FileCounts& counts, std::string& out) {
+namespace {
+
+// Appends the row of `label` and `counts`, as `format_row` gives it, to `out`.
+void append_row(std::string_view label, const FileCounts& counts, std::string& out) {
     char row[max_row_length];
     out.append(row, format_row(label, counts, row));
 }
+
+}  // namespace
 
 namespace {
 
@@ -140,7 +145,7 @@ void start_table(Report&, std::string& out) {
 
 void table_counted_file(Report&, std::string_view full_name, std::string_view,
                         const FileCounts& counts, std::string& out) {
-    print_row(full_name, counts, out);
+    append_row(full_name, counts, out);
 }
 
 // Whatever kept the file from being counted, the table says the same: it shows no status.
@@ -160,7 +165,7 @@ void finish_table(Report& report, std::string& out) {
         return;
     }
     append_line(out, separator_line);
-    print_row(totals_label, report.totals, out);
+    append_row(totals_label, report.totals, out);
     append_line(out, separator_line);
     append_line(out, heading_line_1);
     append_line(out, heading_line_2);
