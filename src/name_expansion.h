@@ -28,6 +28,7 @@ SearchPattern split_pattern(std::string_view pattern, PatternParts& parts,
 // one that a walk went down.
 void build_full_name(std::string_view drive, std::string_view directory,
                      std::string_view entry_name, std::string& full_name);
+
 struct Match {
     // Upper-cased, for the report; valid until the next call of `next_match`.
     std::string_view full_name;
