@@ -80,15 +80,6 @@ PatternParts expected_parts(const std::string& pattern, bool with_drives) {
         }
     }
     parts.directory = pattern.substr(at, rest_at - at);
-    const std::string rest = pattern.substr(rest_at);
-    std::size_t dot_at = rest.size();
-    for (std::size_t position = 0; position < rest.size(); ++position) {
-        if (rest[position] == '.') {
-            dot_at = position;
-        }
-    }
-    parts.name = rest.substr(0, dot_at).substr(0, 8);
-    parts.extension = rest.substr(dot_at).substr(0, 4);
     return parts;
 }
 
@@ -192,8 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const PatternParts expected = expected_parts(pattern, with_drives);
         FUZZ_CHECK(parts.drive == expected.drive);
         FUZZ_CHECK(parts.directory == expected.directory);
-        FUZZ_CHECK(parts.name == expected.name);
-        FUZZ_CHECK(parts.extension == expected.extension);
         // The search is given the pattern itself, cut in two.
         const std::size_t last_part_at = expected_last_part_at(pattern, expected);
         FUZZ_CHECK(search.directory.data() == pattern_copy.view.data());
@@ -210,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ExactCopy entry_copy = exact_copy(entry_name);
     // The buffer holds the name built before, which must not show through.
     static std::string full_name = "LEFT OVER FROM AN EARLIER NAME";
-    build_full_name(parts, entry_copy.view, full_name);
+    build_full_name(parts.drive, parts.directory, entry_copy.view, full_name);
     FUZZ_CHECK(full_name == expected_full_name(parts, entry_name));
     return 0;
 }

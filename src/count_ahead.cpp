@@ -1,11 +1,28 @@
 #include "count_ahead.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <optional>
 
 #include "count_ahead_testing.h"
+#include "platform.h"
+#include "stretch_counter.h"
 
 namespace {
+
+// The stack that each worker is started with, whatever the program's own: counting keeps no large
+// buffer on a stack.
+constexpr std::size_t worker_stack_size = std::size_t{512} << 10;
+
+// How many entries may be in flight for each counting thread: enough that no thread waits for the
+// giving one, few enough that memory stays flat.
+constexpr std::size_t entries_per_thread = 16;
+
+// At most this many stretches a file, so that their counts take little room however large it is.
+constexpr std::size_t most_stretches = 1024;
 
 // The most files a worker takes at once. Every take and every handing back holds the one lock,
 // which threads that each count a small file in microseconds would otherwise queue for.
@@ -36,6 +53,95 @@ bool memory_available(std::size_t size) {
 
 bool refuse_worker_starts = false;
 
+enum class EntryState { free, waiting, opening, stretching, ready };
+
+// An entry with what the counting threads keep for it.
+struct Slot {
+    QueuedEntry entry;
+    // Keeps open the directory that the entry's `system_path` may be relative to, until the file
+    // is opened.
+    SharedDirectory directory;
+    // False for a file that is yet to be looked up by the thread that counts it; then also the
+    // pattern that named it, which the entry becomes, matching nothing, when it proves no
+    // ordinary file.
+    bool known_to_exist = true;
+    std::string pattern;
+    EntryState state = EntryState::free;
+    // While stretching: the open file, how it is cut, the next stretch to hand out, the stretches
+    // counted so far and their counts, in room kept from file to file.
+    FileHandle file;
+    StretchPlan plan;
+    std::size_t next_stretch = 0;
+    std::size_t stretches_done = 0;
+    std::unique_ptr<StretchCount[]> stretches;
+    std::size_t stretch_room = 0;
+};
+
+// A counting thread besides the giving one, with the block it reads into.
+struct Worker {
+    CountAheadState* ahead = nullptr;
+    std::unique_ptr<ReadBlock> block;
+    ThreadHandle thread;
+};
+
+}  // namespace
+
+// Entries are numbered in the order they were queued; entry n lives in slots[n % slot_count].
+struct CountAheadState {
+    Delimiters delimiters;
+    unsigned threads = 1;
+    std::unique_ptr<Slot[]> slots;
+    std::size_t slot_count = 0;
+    // The giving thread's block: the one it was given, or else its own.
+    ReadBlock* giver_block = nullptr;
+    std::unique_ptr<ReadBlock> own_giver_block;
+
+    // Written by the giving thread alone: the entries queued, and those among them not yet
+    // shown to the workers.
+    std::uint64_t queued = 0;
+    std::size_t files_unpublished = 0;
+
+    // Guarded by `lock`, but for the entries that the workers cannot see yet (from `published`
+    // on), which are the giving thread's alone, and the fields that only it writes, which it may
+    // read without the lock.
+    std::mutex lock;
+    // A worker waits here for work; the giving thread waits on `oldest_ready_signal` for the
+    // oldest entry to be ready, or for work to help with.
+    std::condition_variable work_signal;
+    std::condition_variable oldest_ready_signal;
+    // The oldest entry in flight and the first that the workers cannot see (both written by the
+    // giving thread only); the first the workers have not looked at yet.
+    std::uint64_t oldest = 0;
+    std::uint64_t published = 0;
+    std::uint64_t next_to_open = 0;
+    // Files cut into stretches that still have stretches to hand out, oldest first (room for one
+    // in each slot); and the files that are open for their stretches, at most `threads`.
+    std::unique_ptr<std::uint64_t[]> stretching;
+    std::size_t stretching_count = 0;
+    std::size_t files_open_for_stretches = 0;
+    // Files to open and stretches to count that no thread has taken yet.
+    std::size_t untaken = 0;
+    // Workers asleep and not yet woken; workers woken that have not yet seen it.
+    std::size_t idle_workers = 0;
+    std::size_t wake_tokens = 0;
+    // Set under the lock; a worker also looks at it between the files it took, without the lock.
+    std::atomic<bool> stopping = false;
+    // Started as work comes, up to `threads` - 1: the giving thread counts too while it waits.
+    std::unique_ptr<Worker[]> workers;
+    std::size_t worker_count = 0;
+
+    // The files that the threads have open, and how many they have closed so far: a thread that
+    // finds no descriptor free waits, on `descriptor_signal`, for one of the others to close a
+    // file. `descriptor_waiters` (changed under the lock) tells a thread that closes one to wake
+    // them.
+    std::atomic<std::size_t> files_open = 0;
+    std::atomic<std::uint64_t> files_closed = 0;
+    std::atomic<std::size_t> descriptor_waiters = 0;
+    std::condition_variable descriptor_signal;
+};
+
+namespace {
+
 // What a thread took to do: some files to open and count (or cut into stretches), or else one
 // stretch of a file.
 struct Taken {
@@ -47,34 +153,34 @@ struct Taken {
     bool empty() const { return file_count == 0 && stretched == nullptr; }
 };
 
-Slot& slot_of(CountAhead& ahead, std::uint64_t entry) {
+Slot& slot_of(CountAheadState& ahead, std::uint64_t entry) {
     return ahead.slots[entry % ahead.slot_count];
 }
 
-const Slot& slot_of(const CountAhead& ahead, std::uint64_t entry) {
+const Slot& slot_of(const CountAheadState& ahead, std::uint64_t entry) {
     return ahead.slots[entry % ahead.slot_count];
 }
 
-std::uint64_t entry_of(const CountAhead& ahead, const Slot& slot) {
+std::uint64_t entry_of(const CountAheadState& ahead, const Slot& slot) {
     const auto index = static_cast<std::uint64_t>(&slot - ahead.slots.get());
     // The entry in flight that lives in this slot.
     const std::uint64_t size = ahead.slot_count;
     return ahead.oldest + (index + size - ahead.oldest % size) % size;
 }
 
-std::size_t awake_workers(const CountAhead& ahead) {
+std::size_t awake_workers(const CountAheadState& ahead) {
     return ahead.worker_count - ahead.idle_workers;
 }
 
 // Under the lock: the oldest file with stretches to hand out is done handing them out.
-void drop_first_stretching(CountAhead& ahead) {
+void drop_first_stretching(CountAheadState& ahead) {
     std::copy(ahead.stretching.get() + 1, ahead.stretching.get() + ahead.stretching_count,
               ahead.stretching.get());
     --ahead.stretching_count;
 }
 
 // Under the lock: `entry` has stretches to hand out, and takes its place by age.
-void add_stretching(CountAhead& ahead, std::uint64_t entry) {
+void add_stretching(CountAheadState& ahead, std::uint64_t entry) {
     std::uint64_t* const first = ahead.stretching.get();
     std::uint64_t* const end = first + ahead.stretching_count;
     std::uint64_t* const place = std::upper_bound(first, end, entry);
@@ -85,7 +191,7 @@ void add_stretching(CountAhead& ahead, std::uint64_t entry) {
 
 // Under the lock: the oldest work that no thread has taken, up to `most_files` files or one
 // stretch. Nothing when there is none.
-Taken take_work(CountAhead& ahead, std::size_t most_files) {
+Taken take_work(CountAheadState& ahead, std::size_t most_files) {
     Taken taken;
     if (ahead.untaken == 0) {
         return taken;
@@ -115,12 +221,12 @@ Taken take_work(CountAhead& ahead, std::size_t most_files) {
     return taken;
 }
 
-void add_worker(CountAhead& ahead);
+void add_worker(CountAheadState& ahead);
 
 // Under the lock: wakes idle workers, or starts new ones as far as they are allowed, while the
 // work untaken is more than `per_thread` for each thread awake. A worker that is awake takes the
 // next work when it is done, without being woken.
-void wake_workers(CountAhead& ahead, std::size_t per_thread) {
+void wake_workers(CountAheadState& ahead, std::size_t per_thread) {
     while (!ahead.stopping && ahead.untaken >= per_thread * (awake_workers(ahead) + 1)) {
         if (ahead.idle_workers > 0) {
             --ahead.idle_workers;
@@ -135,7 +241,7 @@ void wake_workers(CountAhead& ahead, std::size_t per_thread) {
 }
 
 // Under the lock: the entry is done, and the giving thread may be waiting for it.
-void mark_ready(CountAhead& ahead, Slot& slot) {
+void mark_ready(CountAheadState& ahead, Slot& slot) {
     slot.state = EntryState::ready;
     if (entry_of(ahead, slot) == ahead.oldest) {
         ahead.oldest_ready_signal.notify_one();
@@ -144,7 +250,7 @@ void mark_ready(CountAhead& ahead, Slot& slot) {
 
 // Under the lock: the file is cut into stretches, for any thread to take, oldest file first. False
 // when there is not the memory for their counts: the file is then counted whole.
-bool start_stretching(CountAhead& ahead, Slot& slot, const FileHandle& file) {
+bool start_stretching(CountAheadState& ahead, Slot& slot, const FileHandle& file) {
     const StretchPlan plan = plan_stretches(file.size_at_open, stretch_length, most_stretches);
     if (slot.stretch_room < plan.count) {
         slot.stretches.reset(new (std::nothrow) StretchCount[plan.count]);
@@ -174,7 +280,7 @@ bool start_stretching(CountAhead& ahead, Slot& slot, const FileHandle& file) {
 // a thread waiting for a descriptor is woken. A waiter counts itself among them under the lock
 // before it looks at `files_open` and `files_closed`, and this looks at the waiters after they
 // have changed, so one of the two sees the other.
-void note_file_gone(CountAhead& ahead, bool closed, bool lock_held) {
+void note_file_gone(CountAheadState& ahead, bool closed, bool lock_held) {
     --ahead.files_open;
     if (closed) {
         ++ahead.files_closed;
@@ -189,7 +295,7 @@ void note_file_gone(CountAhead& ahead, bool closed, bool lock_held) {
     }
 }
 
-void close_counted_file(CountAhead& ahead, const FileHandle& file, bool lock_held) {
+void close_counted_file(CountAheadState& ahead, const FileHandle& file, bool lock_held) {
     close_file(file);
     note_file_gone(ahead, true, lock_held);
 }
@@ -209,7 +315,7 @@ bool stretch_read_failed(const StretchCount* stretches, std::size_t count) {
 
 // Counts one stretch that was taken, with the lock held on entry and on return but not while
 // counting.
-void count_taken_stretch(CountAhead& ahead, Slot& slot, std::size_t stretch, ReadBlock& block,
+void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch, ReadBlock& block,
                          std::unique_lock<std::mutex>& held) {
     held.unlock();
     const StretchCount counted =
@@ -234,7 +340,7 @@ void count_taken_stretch(CountAhead& ahead, Slot& slot, std::size_t stretch, Rea
 // files open), and tries again. None when the file cannot be opened; also for want of a
 // descriptor when no other thread has a file open, or is opening one, nor closed one since, to
 // give a descriptor back: they are all held by others.
-std::optional<FileHandle> open_to_count(CountAhead& ahead, const std::string& path,
+std::optional<FileHandle> open_to_count(CountAheadState& ahead, const std::string& path,
                                         ReadBlock& block, std::unique_lock<std::mutex>& held) {
     for (;;) {
         const std::uint64_t closed_before = ahead.files_closed;
@@ -269,7 +375,7 @@ std::optional<FileHandle> open_to_count(CountAhead& ahead, const std::string& pa
 }
 
 // Does what was taken, with the lock held on entry and on return but not while counting.
-void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
+void do_work(CountAheadState& ahead, const Taken& taken, ReadBlock& block,
              std::unique_lock<std::mutex>& held) {
     if (Slot* slot = taken.stretched) {
         count_taken_stretch(ahead, *slot, taken.stretch, block, held);
@@ -285,13 +391,13 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
         if (ahead.stopping) {
             break;
         }
-        if (slot.entry.to_look_up && !is_ordinary_file(slot.entry.system_path)) {
+        if (!slot.known_to_exist && !is_ordinary_file(slot.entry.system_path)) {
             slot.entry.is_file = false;
-            slot.entry.name.swap(slot.entry.pattern);
+            slot.entry.name.swap(slot.pattern);
             continue;
         }
         std::optional<FileHandle> file = open_to_count(ahead, slot.entry.system_path, block, held);
-        slot.entry.directory = SharedDirectory();
+        slot.directory = SharedDirectory();
         if (file && file->size_at_open > stretched_file_size) {
             // Files held open for their stretches are as many as the threads at most, so that a
             // run keeps within its limit on open files; past that, a large file is counted by
@@ -324,7 +430,7 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
     }
 }
 
-void work(CountAhead& ahead, ReadBlock& block) {
+void work(CountAheadState& ahead, ReadBlock& block) {
     std::unique_lock<std::mutex> held(ahead.lock);
     while (!ahead.stopping) {
         const Taken taken = take_work(ahead, most_files_taken);
@@ -353,7 +459,7 @@ void run_worker(void* given) {
 // there is not the memory for the block, or the system cannot start another thread (a limit on
 // processes, or on memory), the run goes on with those it has: the calling thread counts whatever
 // no worker takes.
-void add_worker(CountAhead& ahead) {
+void add_worker(CountAheadState& ahead) {
     Worker& worker = ahead.workers[ahead.worker_count];
     worker.ahead = &ahead;
     if (!worker.block && memory_available(memory_left_to_the_run)) {
@@ -372,28 +478,28 @@ void add_worker(CountAhead& ahead) {
 }
 
 // Under the lock: the workers see every entry queued so far.
-void publish(CountAhead& ahead) {
+void publish(CountAheadState& ahead) {
     ahead.published = ahead.queued;
     ahead.untaken += ahead.files_unpublished;
     ahead.files_unpublished = 0;
     wake_workers(ahead, wake_batch);
 }
 
-Slot& next_slot(CountAhead& ahead, bool is_file, std::string_view name, std::string_view path,
+Slot& next_slot(CountAheadState& ahead, bool is_file, std::string_view name, std::string_view path,
                 std::string_view system_path) {
     Slot& slot = slot_of(ahead, ahead.queued++);
     slot.entry.is_file = is_file;
     slot.entry.name.assign(name);
     slot.entry.path.assign(path);
     slot.entry.system_path.assign(system_path);
-    slot.entry.directory = SharedDirectory(system_path);
+    slot.directory = SharedDirectory(system_path);
     slot.entry.counted = {};
-    slot.entry.to_look_up = false;
+    slot.known_to_exist = true;
     return slot;
 }
 
 // The giving thread's part of queueing a file: the workers see it a few files at a time.
-bool publish_now_and_then(CountAhead& ahead) {
+bool publish_now_and_then(CountAheadState& ahead) {
     if (++ahead.files_unpublished < wake_batch) {
         return false;
     }
@@ -409,65 +515,67 @@ void refuse_worker_starts_for_testing(bool refuse) {
 }
 
 bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
-                          std::unique_ptr<ReadBlock> giver_block) {
+                          ReadBlock* giver_block) {
     const std::size_t slot_count = entries_per_thread * threads;
+    std::unique_ptr<CountAheadState> state(new (std::nothrow) CountAheadState);
     // Room for every worker from the start: starting one then allocates nothing but its block and
     // the thread.
     std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[threads - 1]);
     std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[slot_count]);
     std::unique_ptr<std::uint64_t[]> stretching(new (std::nothrow) std::uint64_t[slot_count]);
-    if (!giver_block) {
-        giver_block = allocate_read_block();
+    if (state && giver_block == nullptr) {
+        state->own_giver_block = allocate_read_block();
+        giver_block = state->own_giver_block.get();
     }
     // The names' room is asked for as strings, which have no way to fail softly: first it is made
     // sure that there is that much.
-    if (!workers || !slots || !stretching || !giver_block ||
+    if (!state || !workers || !slots || !stretching || giver_block == nullptr ||
         !memory_available(slot_count * names_of_an_entry * name_room + memory_left_to_the_run)) {
-        ahead.giver_block = std::move(giver_block);
         return false;
     }
     // Room for the names of most files from the start, so that a run that gives many allocates
     // for none of them.
     for (std::size_t index = 0; index < slot_count; ++index) {
-        QueuedEntry& entry = slots[index].entry;
-        for (std::string* name : {&entry.name, &entry.path, &entry.system_path, &entry.pattern}) {
+        Slot& slot = slots[index];
+        QueuedEntry& entry = slot.entry;
+        for (std::string* name : {&entry.name, &entry.path, &entry.system_path, &slot.pattern}) {
             name->reserve(name_room);
         }
     }
-    ahead.delimiters = delimiters;
-    ahead.threads = threads;
-    ahead.workers = std::move(workers);
-    ahead.slots = std::move(slots);
-    ahead.slot_count = slot_count;
-    ahead.stretching = std::move(stretching);
-    ahead.giver_block = std::move(giver_block);
+    state->delimiters = delimiters;
+    state->threads = threads;
+    state->workers = std::move(workers);
+    state->slots = std::move(slots);
+    state->slot_count = slot_count;
+    state->stretching = std::move(stretching);
+    state->giver_block = giver_block;
+    ahead.state = std::move(state);
     return true;
 }
 
-bool has_room(const CountAhead& ahead) {
+bool has_room(const CountAhead& handle) {
+    const CountAheadState& ahead = *handle.state;
     return ahead.queued - ahead.oldest < ahead.slot_count && room_for_shared_directory();
 }
 
-bool queue_file(CountAhead& ahead, std::string_view full_name, std::string_view path,
-                std::string_view system_path) {
-    next_slot(ahead, true, full_name, path, system_path).state = EntryState::waiting;
-    return publish_now_and_then(ahead);
-}
-
-bool queue_file_to_look_up(CountAhead& ahead, std::string_view pattern, std::string_view full_name,
-                           std::string_view path, std::string_view system_path) {
-    Slot& slot = next_slot(ahead, true, full_name, path, system_path);
-    slot.entry.to_look_up = true;
-    slot.entry.pattern.assign(pattern);
+bool queue_file(CountAhead& handle, const Match& match, std::string_view pattern) {
+    CountAheadState& ahead = *handle.state;
+    Slot& slot = next_slot(ahead, true, match.full_name, match.path, match.system_path);
+    if (!match.known_to_exist) {
+        slot.known_to_exist = false;
+        slot.pattern.assign(pattern);
+    }
     slot.state = EntryState::waiting;
     return publish_now_and_then(ahead);
 }
 
-void queue_no_match(CountAhead& ahead, std::string_view name) {
+void queue_no_match(CountAhead& handle, std::string_view name) {
+    CountAheadState& ahead = *handle.state;
     next_slot(ahead, false, name, {}, {}).state = EntryState::ready;
 }
 
-std::size_t oldest_ready(CountAhead& ahead, bool wait) {
+std::size_t oldest_ready(CountAhead& handle, bool wait) {
+    CountAheadState& ahead = *handle.state;
     std::unique_lock<std::mutex> held(ahead.lock);
     if (ahead.published < ahead.queued) {
         publish(ahead);
@@ -498,18 +606,21 @@ std::size_t oldest_ready(CountAhead& ahead, bool wait) {
     return ready;
 }
 
-const QueuedEntry& ready_entry(const CountAhead& ahead, std::size_t place) {
+const QueuedEntry& ready_entry(const CountAhead& handle, std::size_t place) {
+    const CountAheadState& ahead = *handle.state;
     return slot_of(ahead, ahead.oldest + place).entry;
 }
 
-void drop_oldest(CountAhead& ahead, std::size_t count) {
+void drop_oldest(CountAhead& handle, std::size_t count) {
+    CountAheadState& ahead = *handle.state;
     const std::lock_guard<std::mutex> held(ahead.lock);
     for (std::size_t dropped = 0; dropped < count; ++dropped) {
         slot_of(ahead, ahead.oldest++).state = EntryState::free;
     }
 }
 
-void stop_counting_ahead(CountAhead& ahead) {
+void stop_counting_ahead(CountAhead& handle) {
+    CountAheadState& ahead = *handle.state;
     {
         const std::lock_guard<std::mutex> held(ahead.lock);
         ahead.stopping = true;
@@ -535,8 +646,14 @@ void stop_counting_ahead(CountAhead& ahead) {
     ahead.files_unpublished = 0;
 }
 
+CountAhead::CountAhead() noexcept = default;
+
 CountAhead::~CountAhead() {
-    if (!stopping) {
+    if (state && !state->stopping) {
         stop_counting_ahead(*this);
     }
+}
+
+std::size_t workers_running_for_testing(const CountAhead& ahead) {
+    return ahead.state->worker_count;
 }

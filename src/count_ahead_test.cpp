@@ -56,6 +56,11 @@ class CountAheadOrder : public ::testing::Test {
 
     static Fixture no_match(const std::string& name) { return {name, "", {}, true}; }
 
+    // The match that names the fixture's file: not known to exist when it is to be looked up.
+    static Match match_of(const Fixture& fixture) {
+        return {fixture.name, fixture.path, fixture.path, fixture.pattern.empty()};
+    }
+
     static Fixture to_look_up(Fixture fixture, bool names_a_file) {
         fixture.pattern = "pattern/" + fixture.name;
         fixture.no_match = !names_a_file;
@@ -85,13 +90,10 @@ class CountAheadOrder : public ::testing::Test {
             while (!has_room(ahead)) {
                 take(true);
             }
-            if (!fixture.pattern.empty()) {
-                queue_file_to_look_up(ahead, fixture.pattern, fixture.name, fixture.path,
-                                      fixture.path);
-            } else if (fixture.no_match) {
+            if (fixture.no_match && fixture.pattern.empty()) {
                 queue_no_match(ahead, fixture.name);
             } else {
-                queue_file(ahead, fixture.name, fixture.path, fixture.path);
+                queue_file(ahead, match_of(fixture), fixture.pattern);
             }
             take(false);
         }
@@ -275,21 +277,21 @@ TEST_F(CountAheadOrder, StopsWithWorkInFlight) {
     for (const unsigned threads : {2u, 8u}) {
         CountAhead ahead;
         start_counting_ahead(ahead, threads, c_style);
-        queue_file(ahead, small_file.name, small_file.path, small_file.path);
-        queue_file(ahead, large_file.name, large_file.path, large_file.path);
+        queue_file(ahead, match_of(small_file), {});
+        queue_file(ahead, match_of(large_file), {});
         while (has_room(ahead)) {
-            queue_file(ahead, small_file.name, small_file.path, small_file.path);
+            queue_file(ahead, match_of(small_file), {});
         }
         ASSERT_GE(oldest_ready(ahead, true), 1u);
         EXPECT_EQ(ready_entry(ahead, 0).counted, small_file.counted);
         stop_counting_ahead(ahead);
-        EXPECT_EQ(ahead.worker_count, 0u);
+        EXPECT_EQ(workers_running_for_testing(ahead), 0u);
     }
     // Left to the destructor.
     CountAhead ahead;
     start_counting_ahead(ahead, 4, c_style);
     while (has_room(ahead)) {
-        queue_file(ahead, large_file.name, large_file.path, large_file.path);
+        queue_file(ahead, match_of(large_file), {});
     }
     oldest_ready(ahead, false);
 }

@@ -7,51 +7,52 @@
 
 namespace {
 
-constexpr std::size_t max_name_part = 8;
-constexpr std::size_t max_extension_part = 4;
+// How the search under way goes on: in one directory, by a walk of the tree for a pattern with
+// a wildcard in its directories, or not at all after a plain name given to be looked up later.
+enum class Search { in_directory, walking, name_to_look_up };
 
 // The one search under way: the parts of the pattern that started it, and the full name given last.
-// A pattern with a wildcard in its directories is searched by a walk of the tree.
 bool search_active = false;
-bool walking = false;
+Search search = Search::in_directory;
 PatternParts search_parts;
 TreePattern tree_pattern;
 TreeWalk tree_walk;
 std::string full_name_buffer;
 
-struct Found {
-    FoundFile file;
-    std::string_view shown_directory;
-};
-
-std::optional<Found> start_search(std::string_view pattern) {
-    const SearchPattern search = split_pattern(pattern, search_parts);
-    walking = split_tree_pattern(search, tree_pattern);
-    if (!walking) {
-        const std::optional<FoundFile> found = find_first(search);
-        return found ? std::optional<Found>({*found, search_parts.directory}) : std::nullopt;
-    }
-    start_tree_walk(tree_walk, tree_pattern, search);
-    const std::optional<TreeMatch> found = next_tree_match(tree_walk);
-    return found ? std::optional<Found>({found->file, found->shown_directory}) : std::nullopt;
+std::optional<FoundMatch> in_search_directory(const std::optional<FoundFile>& found) {
+    return found ? std::optional<FoundMatch>({*found, search_parts.directory}) : std::nullopt;
 }
 
-std::optional<Found> continue_search() {
-    if (!walking) {
-        const std::optional<FoundFile> found = find_next();
-        return found ? std::optional<Found>({*found, search_parts.directory}) : std::nullopt;
+std::optional<FoundMatch> start_search(std::string_view pattern, PlainNames plain_names) {
+    const SearchPattern searched = split_pattern(pattern, search_parts);
+    if (split_tree_pattern(searched, tree_pattern)) {
+        search = Search::walking;
+        start_tree_walk(tree_walk, tree_pattern, searched);
+        return next_tree_match(tree_walk);
     }
-    const std::optional<TreeMatch> found = next_tree_match(tree_walk);
-    return found ? std::optional<Found>({found->file, found->shown_directory}) : std::nullopt;
+    if (plain_names == PlainNames::look_up_later) {
+        if (const std::optional<FoundFile> file = file_to_look_up(searched)) {
+            search = Search::name_to_look_up;
+            return in_search_directory(file);
+        }
+    }
+    search = Search::in_directory;
+    return in_search_directory(find_first(searched));
+}
+
+std::optional<FoundMatch> continue_search() {
+    switch (search) {
+        case Search::in_directory:
+            return in_search_directory(find_next());
+        case Search::walking:
+            return next_tree_match(tree_walk);
+        case Search::name_to_look_up:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
-
-PatternParts split_pattern(std::string_view pattern, bool with_drives) {
-    PatternParts parts;
-    split_pattern(pattern, parts, with_drives);
-    return parts;
-}
 
 SearchPattern split_pattern(std::string_view pattern, PatternParts& parts, bool with_drives) {
     parts.drive.clear();
@@ -76,19 +77,7 @@ SearchPattern split_pattern(std::string_view pattern, PatternParts& parts, bool 
     }
     search.directory = pattern.substr(0, last_part_at);
     search.last_part = pattern.substr(last_part_at);
-    const std::string_view rest = pattern.substr(std::max(at, last_part_at));
-    const std::size_t last_dot = rest.rfind('.');
-    const std::string_view name = rest.substr(0, last_dot);
-    const std::string_view extension =
-        last_dot == std::string_view::npos ? std::string_view{} : rest.substr(last_dot);
-    parts.name.assign(name.substr(0, max_name_part));
-    parts.extension.assign(extension.substr(0, max_extension_part));
     return search;
-}
-
-void build_full_name(const PatternParts& parts, std::string_view entry_name,
-                     std::string& full_name) {
-    build_full_name(parts.drive, parts.directory, entry_name, full_name);
 }
 
 void build_full_name(std::string_view drive, std::string_view directory,
@@ -112,10 +101,10 @@ void build_full_name(std::string_view drive, std::string_view directory,
     }
 }
 
-std::optional<Match> next_match(std::string_view pattern) {
-    std::optional<Found> found;
+std::optional<Match> next_match(std::string_view pattern, PlainNames plain_names) {
+    std::optional<FoundMatch> found;
     if (!search_active) {
-        found = start_search(pattern);
+        found = start_search(pattern, plain_names);
         if (!found) {
             return std::nullopt;
         }
@@ -128,21 +117,6 @@ std::optional<Match> next_match(std::string_view pattern) {
         }
     }
     build_full_name(search_parts.drive, found->shown_directory, found->file.name, full_name_buffer);
-    return Match{full_name_buffer, found->file.path, found->file.system_path};
-}
-
-std::optional<Match> match_to_look_up(std::string_view pattern) {
-    if (search_active) {
-        return std::nullopt;
-    }
-    const SearchPattern search = split_pattern(pattern, search_parts);
-    if (split_tree_pattern(search, tree_pattern)) {
-        return std::nullopt;
-    }
-    const std::optional<FoundFile> file = file_to_look_up(search);
-    if (!file) {
-        return std::nullopt;
-    }
-    build_full_name(search_parts, file->name, full_name_buffer);
-    return Match{full_name_buffer, file->path, file->system_path};
+    return Match{full_name_buffer, found->file.path, found->file.system_path,
+                 search != Search::name_to_look_up};
 }

@@ -13,29 +13,19 @@ struct PatternParts {
     std::string drive;
     // Everything after the drive up to and including the last '\' or '/', as typed.
     std::string directory;
-    // What stands before the last dot of the rest, at most 8 characters. The program does not use
-    // it: a full name is built from the drive, the directory and the name the search found.
-    std::string name;
-    // The last dot and what follows it, at most 4 characters. Not used either, like `name`.
-    std::string extension;
 };
 
-// Leading blanks are passed over. Where names have drives, the drive is the first two characters
-// when the second is ':'; elsewhere a colon is part of the directory or the name.
-PatternParts split_pattern(std::string_view pattern, bool with_drives = names_have_drives());
-
-// The same, into `parts`, whose strings keep their room: splitting one name after another
-// allocates nothing once the room suffices. Gives what the directory search is to look for, as
-// views of `pattern`.
+// Takes `pattern` apart into `parts`, whose strings keep their room: splitting one name after
+// another allocates nothing once the room suffices. Gives what the directory search is to look
+// for, as views of `pattern`. Leading blanks are passed over. Where names have drives, the drive is
+// the first two characters when the second is ':'; elsewhere a colon is part of the directory or
+// the name.
 SearchPattern split_pattern(std::string_view pattern, PatternParts& parts,
                             bool with_drives = names_have_drives());
 
-// Drive, directory (with a backslash added when it ends in no separator) and the entry's name, all
-// in capitals. Replaces the contents of `full_name`.
-void build_full_name(const PatternParts& parts, std::string_view entry_name,
-                     std::string& full_name);
-
-// The same from a drive and a directory of their own, such as the directories of a walk.
+// The drive, the directory (with a backslash added when it ends in no separator) and the entry's
+// name, all in capitals. Replaces the contents of `full_name`. The directory is the pattern's, or
+// one that a walk went down.
 void build_full_name(std::string_view drive, std::string_view directory,
                      std::string_view entry_name, std::string& full_name);
 
@@ -47,16 +37,19 @@ struct Match {
     std::string_view path;
     // What to open it by (see FoundFile); valid as long as `full_name`.
     std::string_view system_path;
+    // False for a plain name given before the system was asked about it: the caller asks
+    // `is_ordinary_file` before it opens the file, and when it is none, the name matched nothing.
+    bool known_to_exist = true;
 };
+
+// What `next_match` does with a plain name that the system may be asked about later (see
+// `file_to_look_up`): search for it at once, or give it as its one match, not known to exist, so
+// that the thread that counts it asks.
+enum class PlainNames { search_now, look_up_later };
 
 // The next file that `pattern` matches, or none. The call that finds no search under way starts
 // one with `pattern`; later calls go on with that search and ignore their argument, until one
 // gives none and the search is over. A pattern with a wildcard in a directory part walks the
 // tree below the directories typed before it (see tree_walk.h).
-std::optional<Match> next_match(std::string_view pattern);
-
-// When no search is under way and `pattern` is a plain name that the system may be asked about
-// later (see `file_to_look_up`), the match it gives should it name an ordinary file, which the
-// caller is then to ask with `is_ordinary_file`; the pattern needs no search. None otherwise, and
-// `next_match` searches for it. Valid as `next_match` gives.
-std::optional<Match> match_to_look_up(std::string_view pattern);
+std::optional<Match> next_match(std::string_view pattern,
+                                PlainNames plain_names = PlainNames::search_now);

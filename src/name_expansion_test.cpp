@@ -21,8 +21,6 @@ struct SplitCase {
     std::string pattern;
     std::string drive;
     std::string directory;
-    std::string name;
-    std::string extension;
     // As on Windows; without, as on POSIX, a colon is a character of the name.
     bool with_drives = true;
 };
@@ -35,60 +33,45 @@ class SplitPatternTable : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPatternTable, TakesThePatternApart) {
     const SplitCase& c = GetParam();
-    const PatternParts parts = split_pattern(c.pattern, c.with_drives);
+    PatternParts parts;
+    split_pattern(c.pattern, parts, c.with_drives);
     EXPECT_EQ(parts.drive, c.drive) << c.pattern;
     EXPECT_EQ(parts.directory, c.directory) << c.pattern;
-    EXPECT_EQ(parts.name, c.name) << c.pattern;
-    EXPECT_EQ(parts.extension, c.extension) << c.pattern;
 }
 
 const std::string long_directory =
     "projects/a-rather-long-directory-name/with/several/levels/of/nesting/below/it/"
     "and-some-more-to-pass-eighty-characters/";
 
-// pattern -> drive, directory, name, extension
+// pattern -> drive, directory
 INSTANTIATE_TEST_SUITE_P(
     Patterns, SplitPatternTable,
-    ::testing::Values(
-        SplitCase{"", "", "", "", ""}, SplitCase{"   ", "", "", "", ""},
-        SplitCase{"main.c", "", "", "main", ".c"}, SplitCase{"*.*", "", "", "*", ".*"},
-        SplitCase{"Makefile", "", "", "Makefile", ""},
-        SplitCase{"src\\*.c", "", "src\\", "*", ".c"}, SplitCase{"src/*.c", "", "src/", "*", ".c"},
-        // The directory runs to the last separator of either kind.
-        SplitCase{"a/b\\c/d.c", "", "a/b\\c/", "d", ".c"},
-        SplitCase{"a\\b/c", "", "a\\b/", "c", ""},
-        // A dot in the directory does not start the extension.
-        SplitCase{"v1.2/readme", "", "v1.2/", "readme", ""},
-        // The extension starts at the last dot.
-        SplitCase{"a.b.c", "", "", "a.b", ".c"}, SplitCase{".profile", "", "", "", ".pro"},
-        // The drive: the first two characters when the second is a colon.
-        SplitCase{"a:*.txt", "a:", "", "*", ".txt"},
-        SplitCase{"c:\\dos\\x.bat", "c:", "\\dos\\", "x", ".bat"},
-        SplitCase{"a:", "a:", "", "", ""},
-        // A colon anywhere else is an ordinary character.
-        SplitCase{"ab:c.d", "", "", "ab:c", ".d"}, SplitCase{":a.b", "", "", ":a", ".b"},
-        SplitCase{"x/c:d.e", "", "x/", "c:d", ".e"},
-        // Leading blanks are passed over, and only blanks.
-        SplitCase{"   src/a.c", "", "src/", "a", ".c"}, SplitCase{"  c:x.y", "c:", "", "x", ".y"},
-        SplitCase{"\tmain.c", "", "", "\tmain", ".c"},
-        // The name keeps at most 8 characters, the extension at most 4 with its dot.
-        SplitCase{"abcdefgh.c", "", "", "abcdefgh", ".c"},
-        SplitCase{"abcdefghi.c", "", "", "abcdefgh", ".c"},
-        SplitCase{"line_counter_test.cpp", "", "", "line_cou", ".cpp"},
-        SplitCase{"index.html", "", "", "index", ".htm"},
-        // A long directory is kept whole.
-        SplitCase{long_directory + "line_counter_test.cpp", "", long_directory, "line_cou", ".cpp"},
-        SplitCase{"d:" + long_directory + "*.c", "d:", long_directory, "*", ".c"}));
+    ::testing::Values(SplitCase{"", "", ""}, SplitCase{"   ", "", ""}, SplitCase{"main.c", "", ""},
+                      SplitCase{"src\\*.c", "", "src\\"}, SplitCase{"src/*.c", "", "src/"},
+                      // The directory runs to the last separator of either kind.
+                      SplitCase{"a/b\\c/d.c", "", "a/b\\c/"}, SplitCase{"a\\b/c", "", "a\\b/"},
+                      SplitCase{"v1.2/readme", "", "v1.2/"},
+                      // The drive: the first two characters when the second is a colon.
+                      SplitCase{"a:*.txt", "a:", ""}, SplitCase{"c:\\dos\\x.bat", "c:", "\\dos\\"},
+                      SplitCase{"a:", "a:", ""},
+                      // A colon anywhere else is an ordinary character.
+                      SplitCase{"ab:c.d", "", ""}, SplitCase{":a.b", "", ""},
+                      SplitCase{"x/c:d.e", "", "x/"},
+                      // Leading blanks are passed over, and only blanks.
+                      SplitCase{"   src/a.c", "", "src/"}, SplitCase{"  c:x.y", "c:", ""},
+                      SplitCase{"\tsrc/a.c", "", "\tsrc/"},
+                      // A long directory is kept whole.
+                      SplitCase{long_directory + "line_counter_test.cpp", "", long_directory},
+                      SplitCase{"d:" + long_directory + "*.c", "d:", long_directory}));
 
-// pattern -> drive, directory, name, extension, where names have no drives
-INSTANTIATE_TEST_SUITE_P(
-    WithoutDrives, SplitPatternTable,
-    ::testing::Values(SplitCase{"a:b.c", "", "", "a:b", ".c", false},
-                      SplitCase{"a:*.txt", "", "", "a:*", ".txt", false},
-                      SplitCase{"a:", "", "", "a:", "", false},
-                      SplitCase{"  c:x.y", "", "", "c:x", ".y", false},
-                      SplitCase{"c:\\dos\\x.bat", "", "c:\\dos\\", "x", ".bat", false},
-                      SplitCase{"c:/src/a.c", "", "c:/src/", "a", ".c", false}));
+// pattern -> drive, directory, where names have no drives
+INSTANTIATE_TEST_SUITE_P(WithoutDrives, SplitPatternTable,
+                         ::testing::Values(SplitCase{"a:b.c", "", "", false},
+                                           SplitCase{"a:*.txt", "", "", false},
+                                           SplitCase{"a:", "", "", false},
+                                           SplitCase{"  c:x.y", "", "", false},
+                                           SplitCase{"c:\\dos\\x.bat", "", "c:\\dos\\", false},
+                                           SplitCase{"c:/src/a.c", "", "c:/src/", false}));
 
 // What the directory search is given: the pattern as typed, cut where its last part begins.
 struct SearchCase {
@@ -168,14 +151,8 @@ class BuildFullNameTable : public ::testing::TestWithParam<FullNameCase> {};
 
 TEST_P(BuildFullNameTable, JoinsAndUpperCases) {
     const FullNameCase& c = GetParam();
-    PatternParts parts;
-    parts.drive = c.drive;
-    parts.directory = c.directory;
-    // The name and the extension of the pattern play no part.
-    parts.name = "zzz";
-    parts.extension = ".q";
     std::string full_name = "left over from before";
-    build_full_name(parts, c.entry, full_name);
+    build_full_name(c.drive, c.directory, c.entry, full_name);
     EXPECT_EQ(full_name, c.expected);
 }
 
@@ -387,36 +364,48 @@ TEST_F(NextMatch, LeadingBlanksArePartOfAPlainName) {
     EXPECT_TRUE(without_blanks.empty());
 }
 
-// A plain name is given as a match to look up later, on any thread; the lookup then says what
-// the search would have: the same file under the same names, or no match.
+// A plain name may be given as its one match before the system is asked about it, for a lookup
+// later, on any thread; the lookup then says what the search would have: the same file under the
+// same names, or no match.
 TEST_F(NextMatch, PlainNameToLookUpAgreesWithTheSearch) {
     for (const std::string& pattern :
          {directory_ + "/a.c", directory_ + "/A.C", directory_ + "/missing.c", directory_ + "/sub",
           directory_ + "/dir.c", directory_ + "/sub\\x.c", directory_ + "/.hidden.c",
           "c:" + directory_ + "/a.c"}) {
-        const std::optional<Match> to_look_up = match_to_look_up(pattern);
+        const std::optional<Match> to_look_up = next_match(pattern, PlainNames::look_up_later);
         ASSERT_TRUE(to_look_up.has_value()) << pattern;
+        EXPECT_FALSE(to_look_up->known_to_exist) << pattern;
         const std::string full_name(to_look_up->full_name);
         const std::string path(to_look_up->path);
         const std::string system_path(to_look_up->system_path);
+        EXPECT_FALSE(next_match(pattern, PlainNames::look_up_later).has_value()) << pattern;
         const std::optional<Match> found = next_match(pattern);
         EXPECT_EQ(is_ordinary_file(system_path), found.has_value()) << pattern;
         if (found) {
+            EXPECT_TRUE(found->known_to_exist);
             EXPECT_EQ(found->full_name, full_name);
             EXPECT_EQ(found->path, path);
             EXPECT_EQ(found->system_path, system_path);
             EXPECT_FALSE(next_match(pattern).has_value());
         }
     }
-    // Wildcards, a walk, no name: only the search can say.
+    // Wildcards, a walk, no name: only the search can say, and it does at once.
     for (const std::string& pattern :
          {directory_ + "/*.c", directory_ + "/s?b/x.c", directory_ + "/**/x.c", std::string()}) {
-        EXPECT_FALSE(match_to_look_up(pattern).has_value()) << pattern;
+        int calls = 0;
+        while (const std::optional<Match> match = next_match(pattern, PlainNames::look_up_later)) {
+            EXPECT_TRUE(match->known_to_exist) << pattern;
+            ASSERT_LT(++calls, 100) << pattern;
+        }
     }
-    // Nor while a search is under way, which goes on as before.
+    // A search under way goes on, whatever the name given.
     ASSERT_TRUE(next_match(directory_ + "/*.c").has_value());
-    EXPECT_FALSE(match_to_look_up(directory_ + "/a.c").has_value());
-    EXPECT_EQ(all_matches(""), (std::vector<std::string>{full("a.c"), full("b.c")}));
+    const std::optional<Match> going_on =
+        next_match(directory_ + "/a.c", PlainNames::look_up_later);
+    ASSERT_TRUE(going_on.has_value());
+    EXPECT_TRUE(going_on->known_to_exist);
+    EXPECT_EQ(going_on->full_name, full("a.c"));
+    EXPECT_EQ(all_matches(""), (std::vector<std::string>{full("b.c")}));
 }
 
 TEST_F(NextMatch, SearchGoesOnWithItsOwnPatternThenStartsAfresh) {

@@ -118,10 +118,15 @@ std::size_t format_row(std::string_view label, const FileCounts& counts, char* r
     return static_cast<std::size_t>(out - row);
 }
 
+namespace {
+
+// Appends the row of `label` and `counts`, as `format_row` gives it, to `out`.
 void print_row(std::string_view label, const FileCounts& counts, std::string& out) {
     char row[max_row_length];
     out.append(row, format_row(label, counts, row));
 }
+
+}  // namespace
 
 namespace {
 

@@ -50,6 +50,3 @@ inline constexpr std::size_t max_row_length =
 // its share, then the total. Gives the row's length. A label that is well-formed UTF-8 is cut and
 // padded by characters, any other by bytes.
 std::size_t format_row(std::string_view label, const FileCounts& counts, char* row);
-
-// Appends the row of `label` and `counts`, as `format_row` gives it, to `out`.
-void print_row(std::string_view label, const FileCounts& counts, std::string& out);

@@ -84,8 +84,8 @@ struct Run {
     // written.
     bool incomplete = false;
     Progress progress;
-    // With one thread, the block that the files are read into one after another; with more, the
-    // files counted ahead of the report.
+    // The block that the files are read into: one after another with one thread; with more, by
+    // the giving thread among the files counted ahead of the report.
     std::unique_ptr<ReadBlock> block;
     std::unique_ptr<CountAhead> ahead;
 
@@ -208,18 +208,11 @@ void count_matches(Run& run, std::string_view pattern) {
                 break;
             }
         }
-        if (run.ahead && !matched) {
-            // A plain name: whether it names a file is asked by the thread that counts it, so
-            // that a long list of names is not given at the pace of one lookup after another.
-            if (const auto match = match_to_look_up(pattern)) {
-                if (queue_file_to_look_up(*run.ahead, pattern, match->full_name, match->path,
-                                          match->system_path)) {
-                    report_counted_ahead(run, Waiting::no);
-                }
-                break;
-            }
-        }
-        const auto match = next_match(pattern);
+        // With threads to count ahead, whether a plain name names a file is asked by the thread
+        // that counts it, so that a long list of names is not given at the pace of one lookup
+        // after another.
+        const auto match =
+            next_match(pattern, run.ahead ? PlainNames::look_up_later : PlainNames::search_now);
         if (!match) {
             if (!matched && run.ahead) {
                 queue_no_match(*run.ahead, pattern);
@@ -231,7 +224,7 @@ void count_matches(Run& run, std::string_view pattern) {
         matched = true;
         if (run.ahead) {
             // The match's names and paths are copied: they last only until the next call.
-            if (queue_file(*run.ahead, match->full_name, match->path, match->system_path)) {
+            if (queue_file(*run.ahead, *match, pattern)) {
                 report_counted_ahead(run, Waiting::no);
             }
         } else {
@@ -349,9 +342,8 @@ int run_quesk(int argc, char** argv) {
     // Without the memory to count ahead, one thread counts.
     if (settings.threads > 1) {
         run.ahead.reset(new (std::nothrow) CountAhead);
-        if (run.ahead && !start_counting_ahead(*run.ahead, settings.threads, run.delimiters,
-                                               std::move(run.block))) {
-            run.block = std::move(run.ahead->giver_block);
+        if (run.ahead &&
+            !start_counting_ahead(*run.ahead, settings.threads, run.delimiters, run.block.get())) {
             run.ahead.reset();
         }
     }

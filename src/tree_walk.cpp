@@ -299,11 +299,11 @@ TreeWalk::~TreeWalk() {
     let_go_of_all(*this);
 }
 
-std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
+std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
     for (;;) {
         if (walk.file_search_under_way) {
             if (const std::optional<FoundFile> found = find_next()) {
-                return TreeMatch{*found, walk.shown};
+                return FoundMatch{*found, walk.shown};
             }
             walk.file_search_under_way = false;
         }
@@ -320,7 +320,7 @@ std::optional<TreeMatch> next_tree_match(TreeWalk& walk) {
                     find_first_in(walk.current, walk.path, walk.last_part);
                 if (found) {
                     walk.file_search_under_way = true;
-                    return TreeMatch{*found, walk.shown};
+                    return FoundMatch{*found, walk.shown};
                 }
             }
             continue;

@@ -33,11 +33,12 @@ bool is_any_depth(std::string_view part);
 // holds one: the pattern is then searched as it stands.
 bool split_tree_pattern(const SearchPattern& search, TreePattern& tree);
 
-// One file the walk found.
-struct TreeMatch {
+// One file that a walk, or a plain directory search, found.
+struct FoundMatch {
     FoundFile file;
     // The directories from the start to the file's, as the full name shows them: the shown start
-    // directory as typed, then each directory walked and its separator.
+    // directory as typed, then each directory walked and its separator (for a plain search, the
+    // directory as typed).
     std::string_view shown_directory;
 };
 
@@ -116,4 +117,4 @@ void start_tree_walk(TreeWalk& walk, const TreePattern& tree, const SearchPatter
 // the order of the directory search, then its subdirectories one after another, sorted by name
 // as the platform compares directory names, each walked the same way. Each directory is walked
 // once, so a file comes once.
-std::optional<TreeMatch> next_tree_match(TreeWalk& walk);
+std::optional<FoundMatch> next_tree_match(TreeWalk& walk);

@@ -149,7 +149,7 @@ class Walk : public ::testing::Test {
         EXPECT_TRUE(split_tree_pattern(search, tree)) << pattern;
         start_tree_walk(walk_, tree, search);
         std::vector<std::string> found;
-        while (const std::optional<TreeMatch> match = next_tree_match(walk_)) {
+        while (const std::optional<FoundMatch> match = next_tree_match(walk_)) {
             std::string shown(match->shown_directory);
             EXPECT_EQ(shown.substr(0, root_.size()), root_);
             shown = shown.substr(root_.size()).append(match->file.name);
