@@ -30,7 +30,7 @@ struct InPlaceCount {
 // Counts the whole pieces of `text` in place by `classify_line`'s rules, into `counts` and
 // `in_comment`. It keeps no state of its own between calls.
 using InPlaceCounter = InPlaceCount (*)(const unsigned char* text, std::size_t size,
-                                        const Delimiters& delimiters, bool& in_comment,
+                                        const CommentSyntax& syntax, OpenComment& in_comment,
                                         FileCounts& counts);
 
 // The scan chosen for this processor the first time it is asked for: the AVX2 one where the

@@ -29,6 +29,7 @@
 #include <type_traits>
 
 #include "line_bytes.h"
+#include "records.h"
 
 namespace {
 
@@ -89,10 +90,55 @@ DelimiterPrefix prefix_of(const std::string& delimiter) {
     return prefix;
 }
 
-struct DelimiterPrefixes {
-    DelimiterPrefix start;
-    DelimiterPrefix end;
+// The prefixes of several delimiters, each once: a place where any of them stands is a candidate.
+struct PrefixSet {
+    DelimiterPrefix prefixes[most_comment_pairs];
+    std::size_t count = 0;
+
+    void add(const DelimiterPrefix& prefix) {
+        for (std::size_t index = 0; index < count; ++index) {
+            const DelimiterPrefix& kept = prefixes[index];
+            if (kept.first == prefix.first &&
+                (kept.any_second || (!prefix.any_second && kept.second == prefix.second))) {
+                return;
+            }
+        }
+        prefixes[count++] = prefix;
+    }
 };
+
+struct DelimiterPrefixes {
+    PrefixSet start;
+    PrefixSet end;
+};
+
+// The prefixes that the scan looks for under `syntax`. With one pair, its two prefixes, as they
+// are. With several, the prefixes of every start that is not empty, and of every end that can
+// close a comment; a set with none gets the prefix of an empty delimiter, which stands only where
+// a NUL does, already a candidate of its own.
+DelimiterPrefixes prefixes_of(const CommentSyntax& syntax) {
+    DelimiterPrefixes prefixes;
+    if (syntax.count == 1) {
+        prefixes.start.add(prefix_of(syntax.pairs[0].start));
+        prefixes.end.add(prefix_of(syntax.pairs[0].end));
+        return prefixes;
+    }
+    for (std::size_t index = 0; index < syntax.count; ++index) {
+        const Delimiters& pair = syntax.pairs[index];
+        if (!pair.start.empty()) {
+            prefixes.start.add(prefix_of(pair.start));
+        }
+        if (can_leave_comment_open(pair)) {
+            prefixes.end.add(prefix_of(pair.end));
+        }
+    }
+    for (PrefixSet* set : {&prefixes.start, &prefixes.end}) {
+        if (set->count == 0) {
+            set->add(DelimiterPrefix{});
+        }
+    }
+    return prefixes;
+}
 
 // The bits of one chunk, bit i for its byte i.
 struct ChunkBits {
@@ -148,23 +194,40 @@ constexpr char printable_limit = -34;
 constexpr char digit_shift = 0x50;
 constexpr char digit_limit = -118;
 
-// The delimiter prefixes in every lane, made once for all the chunks of a text.
+// The delimiter prefixes in every lane, made once for all the chunks of a text: at most
+// `Ops::most_prefixes` of them, a constant, so that the scan for one pair's delimiters is the
+// scan for one prefix, as fast as if it were written for one alone.
 template <typename Ops>
 struct PrefixVectors {
-    typename Ops::Vector first;
-    typename Ops::Vector second;
+    static constexpr std::size_t most = Ops::most_prefixes;
+    typename Ops::Vector first[most];
+    typename Ops::Vector second[most];
     // All ones when the delimiter has no second byte.
-    typename Ops::Vector any_second;
+    typename Ops::Vector any_second[most];
+    std::size_t count;
 
-    explicit PrefixVectors(const DelimiterPrefix& prefix)
-        : first(Ops::splat(static_cast<char>(prefix.first))),
-          second(Ops::splat(static_cast<char>(prefix.second))),
-          any_second(Ops::splat(prefix.any_second ? -1 : 0)) {}
+    explicit PrefixVectors(const PrefixSet& set) : count(std::min(set.count, most)) {
+        for (std::size_t index = 0; index < count; ++index) {
+            const DelimiterPrefix& prefix = set.prefixes[index];
+            first[index] = Ops::splat(static_cast<char>(prefix.first));
+            second[index] = Ops::splat(static_cast<char>(prefix.second));
+            any_second[index] = Ops::splat(prefix.any_second ? -1 : 0);
+        }
+    }
 
-    // All ones in the lanes of `here` where the prefix stands; `next` is `here` one byte on.
+    // All ones in the lanes of `here` where a prefix stands; `next` is `here` one byte on.
     typename Ops::Vector found(typename Ops::Vector here, typename Ops::Vector next) const {
-        return Ops::both(Ops::equal(here, first),
-                         Ops::either(Ops::equal(next, second), any_second));
+        typename Ops::Vector found = found_one(0, here, next);
+        for (std::size_t index = 1; index < (most == 1 ? 1 : count); ++index) {
+            found = Ops::either(found, found_one(index, here, next));
+        }
+        return found;
+    }
+
+    typename Ops::Vector found_one(std::size_t index, typename Ops::Vector here,
+                                   typename Ops::Vector next) const {
+        return Ops::both(Ops::equal(here, first[index]),
+                         Ops::either(Ops::equal(next, second[index]), any_second[index]));
     }
 };
 

@@ -213,7 +213,7 @@ void count_taken_stretch(CountAhead& ahead, Slot& slot, std::size_t stretch, Rea
                          std::unique_lock<std::mutex>& held) {
     held.unlock();
     const StretchCount counted =
-        count_file_stretch(slot.file, slot.plan, stretch, ahead.delimiters, block);
+        count_file_stretch(slot.file, slot.plan, stretch, ahead.syntax, block);
     held.lock();
     slot.stretches[stretch] = counted;
     if (++slot.stretches_done == slot.plan.count) {
@@ -308,8 +308,7 @@ void do_work(CountAhead& ahead, const Taken& taken, ReadBlock& block,
         }
         slot.entry.counted = {};
         if (file) {
-            const std::optional<FileCounts> counts =
-                count_open_file(*file, ahead.delimiters, block);
+            const std::optional<FileCounts> counts = count_open_file(*file, ahead.syntax, block);
             close_counted_file(ahead, *file, false);
             slot.entry.counted = counts ? CountedFile{CountStatus::counted, *counts}
                                         : CountedFile{CountStatus::cannot_read, {}};
@@ -406,7 +405,7 @@ void refuse_worker_starts_for_testing(bool refuse) {
     refuse_worker_starts = refuse;
 }
 
-bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
+bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSyntax& syntax,
                           std::unique_ptr<ReadBlock> giver_block) {
     const std::size_t slot_count = entries_per_thread * threads;
     // Room for every worker from the start: starting one then allocates nothing but its block and
@@ -432,7 +431,7 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
             name->reserve(name_room);
         }
     }
-    ahead.delimiters = delimiters;
+    ahead.syntax = syntax;
     ahead.threads = threads;
     ahead.workers = std::move(workers);
     ahead.slots = std::move(slots);

@@ -79,7 +79,7 @@ struct Worker {
 // slots[n % slot_count]. All its room is had when counting starts, without throwing: what cannot
 // be had is a thread less, or a file counted whole.
 struct CountAhead {
-    Delimiters delimiters;
+    CommentSyntax syntax;
     unsigned threads = 1;
     std::unique_ptr<Slot[]> slots;
     std::size_t slot_count = 0;
@@ -140,7 +140,7 @@ struct CountAhead {
 // cannot start, or whose block there is not the memory for, leaves its work to the others, and to
 // the calling thread. False, with nothing begun, when there is not the memory to count ahead: the
 // block given is then left in `ahead.giver_block`.
-bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
+bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSyntax& syntax,
                           std::unique_ptr<ReadBlock> giver_block = nullptr);
 
 // True when another entry may be queued now.

@@ -28,8 +28,6 @@ constexpr std::string_view start_hint =
 constexpr std::string_view end_prompt = "END of comment delimeter string ?";
 constexpr std::string_view end_hint = "[RETURN only of comments terminate at end of line.]";
 constexpr std::string_view name_prompt = "Program source filename to count QUESK ? ";
-// An argument that stands for an empty delimiter, which the command line cannot carry.
-constexpr std::string_view empty_delimiter_argument = "()";
 
 // Status 2: the run could not start (a setting in the environment is wrong, or there is not the
 // memory to read files with), which a script must not take for an empty report.
@@ -38,13 +36,6 @@ constexpr std::string_view no_memory_message = "quesk: not enough memory to read
 // Status 1: the report is not whole, because it could not be written or a file could not be read
 // to its end.
 constexpr int incomplete_report_status = 1;
-
-std::string delimiter_from_argument(std::string_view argument) {
-    if (argument == empty_delimiter_argument) {
-        return {};
-    }
-    return std::string(argument.substr(0, max_delimiter_length));
-}
 
 std::string ask_delimiter(Console& console, std::string_view prompt, std::string_view hint) {
     put_prompt_line(console, prompt);
@@ -69,7 +60,8 @@ std::string ask_name(Console& console) {
 
 struct Run {
     Console& console;
-    Delimiters delimiters;
+    // The first pair from the arguments or the answers, the others from QUESK_COMMENTS.
+    CommentSyntax syntax;
     Report report;
     // Each part of the report is formatted here, then written; its room is kept from part to part.
     std::string part;
@@ -223,7 +215,7 @@ void count_matches(Run& run, std::string_view pattern) {
                 report_counted_ahead(run, Waiting::no);
             }
         } else {
-            report_file(run, *match, count_file(match->system_path, run.delimiters, *run.block));
+            report_file(run, *match, count_file(match->system_path, run.syntax, *run.block));
         }
     }
 }
@@ -259,10 +251,14 @@ int run_quesk(int argc, char** argv) {
     if (!settings.format->is_data) {
         put_line(console, banner);
     }
-    run.delimiters.start = argc > 1 ? delimiter_from_argument(argv[1])
-                                    : ask_delimiter(console, start_prompt, start_hint);
-    run.delimiters.end =
-        argc > 2 ? delimiter_from_argument(argv[2]) : ask_delimiter(console, end_prompt, end_hint);
+    // "()" stands for an empty delimiter, which the command line cannot carry.
+    run.syntax = settings.comments;
+    Delimiters& first_pair = run.syntax.pairs[0];
+    first_pair.start =
+        argc > 1 ? delimiter_from_word(argv[1]) : ask_delimiter(console, start_prompt, start_hint);
+    first_pair.end =
+        argc > 2 ? delimiter_from_word(argv[2]) : ask_delimiter(console, end_prompt, end_hint);
+    run.report.syntax = &run.syntax;
     start_report(run.report, run.part);
     put_part(run);
 
@@ -271,8 +267,8 @@ int run_quesk(int argc, char** argv) {
     // Without the memory to count ahead, one thread counts.
     if (settings.threads > 1) {
         run.ahead.reset(new (std::nothrow) CountAhead);
-        if (run.ahead && !start_counting_ahead(*run.ahead, settings.threads, run.delimiters,
-                                               std::move(run.block))) {
+        if (run.ahead &&
+            !start_counting_ahead(*run.ahead, settings.threads, run.syntax, std::move(run.block))) {
             run.block = std::move(run.ahead->giver_block);
             run.ahead.reset();
         }
