@@ -154,14 +154,12 @@ std::string comment_pairs_from_setting(std::string_view setting, CommentSyntax& 
         at = word_end;
     }
     if (words % 2 != 0) {
-        syntax.count = 1;
-        return "quesk: QUESK_COMMENTS must give delimiters two by two, each start with its end"
-               " (() for an empty one), not " +
+        return "quesk: QUESK_COMMENTS must hold delimiters in pairs, each start with its end"
+               " (() for an empty one); it holds " +
                std::to_string(words) + "\n";
     }
     if (1 + words / 2 > most_comment_pairs) {
-        syntax.count = 1;
-        return "quesk: QUESK_COMMENTS gives " + std::to_string(words / 2) +
+        return "quesk: QUESK_COMMENTS holds " + std::to_string(words / 2) +
                " pairs of delimiters; at most " + std::to_string(most_comment_pairs - 1) +
                " can be added to the first\n";
     }
