@@ -66,8 +66,8 @@ StretchCount counted_stretch(std::string_view stretch, std::size_t block_size,
     });
     const StretchCount counted = finish_stretch_count(*counter, syntax);
     for (std::size_t state = 0; state <= syntax.count; ++state) {
-        if (state > 0 && (syntax.pairs[state - 1].start.empty() ||
-                          syntax.pairs[state - 1].end.empty())) {
+        if (state > 0 &&
+            (syntax.pairs[state - 1].start.empty() || syntax.pairs[state - 1].end.empty())) {
             continue;
         }
         auto in_comment = static_cast<OpenComment>(state);

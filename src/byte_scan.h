@@ -43,6 +43,9 @@ InPlaceCounter chosen_byte_scan();
 // has the set.
 extern const InPlaceCounter sse2_byte_scan;
 extern const InPlaceCounter avx2_byte_scan;
+// The same for a syntax of several pairs, which those hand on to.
+extern const InPlaceCounter sse2_pairs_byte_scan;
+extern const InPlaceCounter avx2_pairs_byte_scan;
 
 struct CarriageReturnsDropped {
     std::size_t used;

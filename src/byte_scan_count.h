@@ -38,15 +38,19 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
     if constexpr (!prefix_known) {
         candidates_end = std::min(candidates_end, until + 1);
     }
-    const std::size_t compared_from = prefix_known ? 2 : 0;
     for (std::size_t at = from;; ++at) {
         at = first_bit(candidates, at, candidates_end);
         if (at == candidates_end) {
             return to;
         }
-        if (length <= compared_from ||
-            std::memcmp(text + at + compared_from, delimiter.data() + compared_from,
-                        length - compared_from) == 0) {
+        if constexpr (!prefix_known) {
+            // A candidate of another delimiter: its first two bytes tell most apart.
+            if (text[at] != static_cast<unsigned char>(delimiter[0]) ||
+                (length > 1 && text[at + 1] != static_cast<unsigned char>(delimiter[1]))) {
+                continue;
+            }
+        }
+        if (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
             return at;
         }
     }
@@ -57,7 +61,7 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
 // prefixes; with several, those of any pair.
 template <typename Ops, bool all_found>
 struct MaskedLine {
-    static constexpr bool one_pair = Ops::most_prefixes == 1;
+    static constexpr bool one_pair = Ops::pairs == 1;
 
     Window<Ops, all_found>& window;
     const CommentSyntax& syntax;
@@ -65,8 +69,8 @@ struct MaskedLine {
     std::size_t none;
 
     std::size_t pair_count() const {
-        if constexpr (one_pair) {
-            return 1;
+        if constexpr (Ops::pairs <= 2) {
+            return Ops::pairs;
         }
         return syntax.count;
     }
@@ -277,10 +281,11 @@ WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& synt
     return {cursor.line_start, false};
 }
 
-// An instruction set's operations, scanning for at most `most` prefixes of each kind.
-template <typename Base, std::size_t most>
-struct PrefixOps : Base {
-    static constexpr std::size_t most_prefixes = most;
+// An instruction set's operations, with the scan built for a syntax of `count` pairs
+// (`most_comment_pairs`: of any number up to it).
+template <typename Base, std::size_t count>
+struct PairOps : Base {
+    static constexpr std::size_t pairs = count;
 };
 
 // Counts the whole pieces of `text` in place, window by window, with `Ops`.
@@ -325,17 +330,26 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
     return {used, stopped};
 }
 
-// Counts the whole pieces of `text` in place, as an `InPlaceCounter` does: one pair's delimiters
-// are scanned for as one prefix each, several pairs' as up to one prefix for each pair.
+// Counts the whole pieces of `text` in place, as an `InPlaceCounter` does, for a syntax of one
+// pair.
 template <typename Ops>
-InPlaceCount count_in_place_by_masks(const unsigned char* text, std::size_t size,
+InPlaceCount count_in_place_of_one_pair(const unsigned char* text, std::size_t size,
+                                        const CommentSyntax& syntax, OpenComment& in_comment,
+                                        FileCounts& counts) {
+    return count_in_place_with<PairOps<Ops, 1>>(text, size, syntax, in_comment, counts);
+}
+
+// The same for a syntax of several pairs, with the scan built for two, the most common, or any
+// number.
+template <typename Ops>
+InPlaceCount count_in_place_of_pairs(const unsigned char* text, std::size_t size,
                                      const CommentSyntax& syntax, OpenComment& in_comment,
                                      FileCounts& counts) {
-    if (syntax.count == 1) {
-        return count_in_place_with<PrefixOps<Ops, 1>>(text, size, syntax, in_comment, counts);
+    if (syntax.count == 2) {
+        return count_in_place_with<PairOps<Ops, 2>>(text, size, syntax, in_comment, counts);
     }
-    return count_in_place_with<PrefixOps<Ops, most_comment_pairs>>(text, size, syntax, in_comment,
-                                                                   counts);
+    return count_in_place_with<PairOps<Ops, most_comment_pairs>>(text, size, syntax, in_comment,
+                                                                 counts);
 }
 
 }  // namespace

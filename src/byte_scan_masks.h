@@ -194,12 +194,14 @@ constexpr char printable_limit = -34;
 constexpr char digit_shift = 0x50;
 constexpr char digit_limit = -118;
 
-// The delimiter prefixes in every lane, made once for all the chunks of a text: at most
-// `Ops::most_prefixes` of them, a constant, so that the scan for one pair's delimiters is the
-// scan for one prefix, as fast as if it were written for one alone.
+// The delimiter prefixes in every lane, made once for all the chunks of a text. The scan is
+// built for a syntax of `Ops::pairs` pairs (a constant; `most_comment_pairs` for any number up to
+// it), whose sets hold at most that many prefixes: for one pair the scan for one prefix, as fast
+// as if it were written for one alone; for two, two prefixes with no loop, the second a copy of
+// the first where the set has one.
 template <typename Ops>
 struct PrefixVectors {
-    static constexpr std::size_t most = Ops::most_prefixes;
+    static constexpr std::size_t most = Ops::pairs;
     typename Ops::Vector first[most];
     typename Ops::Vector second[most];
     // All ones when the delimiter has no second byte.
@@ -207,8 +209,8 @@ struct PrefixVectors {
     std::size_t count;
 
     explicit PrefixVectors(const PrefixSet& set) : count(std::min(set.count, most)) {
-        for (std::size_t index = 0; index < count; ++index) {
-            const DelimiterPrefix& prefix = set.prefixes[index];
+        for (std::size_t index = 0; index < most; ++index) {
+            const DelimiterPrefix& prefix = set.prefixes[index < count ? index : 0];
             first[index] = Ops::splat(static_cast<char>(prefix.first));
             second[index] = Ops::splat(static_cast<char>(prefix.second));
             any_second[index] = Ops::splat(prefix.any_second ? -1 : 0);
@@ -218,7 +220,7 @@ struct PrefixVectors {
     // All ones in the lanes of `here` where a prefix stands; `next` is `here` one byte on.
     typename Ops::Vector found(typename Ops::Vector here, typename Ops::Vector next) const {
         typename Ops::Vector found = found_one(0, here, next);
-        for (std::size_t index = 1; index < (most == 1 ? 1 : count); ++index) {
+        for (std::size_t index = 1; index < (most <= 2 ? most : count); ++index) {
             found = Ops::either(found, found_one(index, here, next));
         }
         return found;
