@@ -339,6 +339,18 @@ InPlaceCount count_in_place_of_one_pair(const unsigned char* text, std::size_t s
     return count_in_place_with<PairOps<Ops, 1>>(text, size, syntax, in_comment, counts);
 }
 
+// Counts the whole pieces of `text` in place, as an `InPlaceCounter` does: for one pair here, for
+// several by `*several_pairs`.
+template <typename Ops, const InPlaceCounter* several_pairs>
+InPlaceCount count_in_place_by_masks(const unsigned char* text, std::size_t size,
+                                     const CommentSyntax& syntax, OpenComment& in_comment,
+                                     FileCounts& counts) {
+    if (syntax.count == 1) {
+        return count_in_place_of_one_pair<Ops>(text, size, syntax, in_comment, counts);
+    }
+    return (*several_pairs)(text, size, syntax, in_comment, counts);
+}
+
 // The same for a syntax of several pairs, with the scan built for two, the most common, or any
 // number.
 template <typename Ops>
