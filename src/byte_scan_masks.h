@@ -9,10 +9,11 @@
 //   both, either, and_not            all ones where it holds; a & b, a | b, a & ~b
 //   lanes(compared)                  bit i set where lane i of a comparison holds
 //   count_bits(bits)                 the number of bits set
+//   pairs                            the number of pairs the scan is built for (see PrefixVectors)
 //
-// and each instruction set's source (byte_scan_sse2.cpp, byte_scan_avx2.cpp) includes them and is
-// compiled with that set's flags. Everything in both headers has internal linkage, so that each of
-// those sources gets a copy of its own, compiled for its set: no copy built with one set's
+// and each instruction set's sources (byte_scan_sse2*.cpp, byte_scan_avx2*.cpp) include them and
+// are compiled with that set's flags. Everything in both headers has internal linkage, so that each
+// of those sources gets a copy of its own, compiled for its set: no copy built with one set's
 // instructions can stand in for another's when the program is linked. (The standard library's
 // inline functions that it calls are in line in an optimised build; an unoptimised one may keep an
 // AVX2-compiled copy of one for the whole program.) The functions that the scan's loops call are
@@ -48,8 +49,9 @@ constexpr std::size_t chunks_per_word = 64;
 struct WindowMasks {
     std::uint64_t line_feed[window_chunks];
     std::uint64_t significant[window_chunks];
-    // Where a delimiter may begin: its prefix stands there. A NUL is marked in both as well, so
-    // that one mask tells which lines need a search; the text of a piece ends at its first NUL,
+    // Where a delimiter may begin: its prefix stands there (that of any pair's start, or of any
+    // pair's end that can close a comment, under several pairs). A NUL is marked in both as well,
+    // so that one mask tells which lines need a search; the text of a piece ends at its first NUL,
     // so no search for a delimiter reaches that mark. The end delimiter matters only inside a
     // comment and on the lines that hold a start, and most text holds few of either: after a
     // window counted mostly outside comments, the end candidates of the next are found only for
@@ -197,8 +199,7 @@ constexpr char digit_limit = -118;
 // The delimiter prefixes in every lane, made once for all the chunks of a text. The scan is
 // built for a syntax of `Ops::pairs` pairs (a constant; `most_comment_pairs` for any number up to
 // it), whose sets hold at most that many prefixes: for one pair the scan for one prefix, as fast
-// as if it were written for one alone; for two, two prefixes with no loop, the second a copy of
-// the first where the set has one.
+// as if it were written for one alone; for two, two prefixes with no loop.
 template <typename Ops>
 struct PrefixVectors {
     static constexpr std::size_t most = Ops::pairs;
@@ -220,6 +221,9 @@ struct PrefixVectors {
     // All ones in the lanes of `here` where a prefix stands; `next` is `here` one byte on.
     typename Ops::Vector found(typename Ops::Vector here, typename Ops::Vector next) const {
         typename Ops::Vector found = found_one(0, here, next);
+        if (most == 2 && count == 1) {
+            return found;
+        }
         for (std::size_t index = 1; index < (most <= 2 ? most : count); ++index) {
             found = Ops::either(found, found_one(index, here, next));
         }
