@@ -191,8 +191,10 @@ def parse_arguments():
 def main():
     settings = parse_arguments()
     sys.stdout.reconfigure(line_buffering=True)
-    # The rows that name no thread count time the program's own choice.
+    # The rows that name no thread count time the program's own choice; the pairs are one unless a
+    # row sets more.
     os.environ.pop("QUESK_THREADS", None)
+    os.environ.pop("QUESK_COMMENTS", None)
     measure = Measure(settings.work, settings.rounds, settings.runs)
     table = Table(settings.tiny)
     quesk = settings.quesk
@@ -249,6 +251,20 @@ def main():
     header_times = by_threads(f"{header_count} headers as arguments, '/*' '*/'", corpus,
                               [*all_names, str(headers_list), quesk, *comments], "wc -l",
                               [*all_names, str(headers_list), "wc", "-l"], Bound("<= 0.25", 0.25))
+
+    print("Timing two pairs, '//' '()' with QUESK_COMMENTS='/* */', against '/*' '*/' alone ...")
+    # Both through one more env, so that each pays for the same execs.
+    two_pairs = ["env", "QUESK_COMMENTS=/* */", quesk, "//", "()"]
+    one_pair = ["env", "QUESK_COMMENTS=", quesk, *comments]
+    for case, names, files in ((f"{big_size} file", [], [str(big)]),
+                               (f"{header_count} headers as arguments",
+                                [*all_names, str(headers_list)], [])):
+        for threads in (1, None):
+            two_time, one_time = measure.medians(
+                corpus, with_threads(threads, [*names, *two_pairs, *files]),
+                with_threads(threads, [*names, *one_pair, *files]))
+            table.add_timed(f"{case}, '//' '()' and '/* */', {threads_label(threads, default_threads)}",
+                            two_time, "'/*' '*/' alone", one_time, Bound("<= 1.3", 1.3))
 
     print(f"Timing the {many_files} small files by '*.c' at every thread count ...")
     by_threads(f"{many_files} files by '*.c'", many, [quesk, *comments, "*.c"], "wc -l by name",

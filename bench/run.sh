@@ -5,7 +5,9 @@
 # /usr/include itself is counted by one pattern, '**/*.h', against the same files by name. The
 # large file, the header list and 50,000 small files are timed at 1, 2, 4 and 8 threads and at
 # QUESK's own choice (QUESK_THREADS unset), and again on two cores (taskset), and the large file
-# with CR LF line ends against the same with LF.
+# with CR LF line ends against the same with LF. The large file and the header list are timed with
+# two pairs of delimiters, '//' '()' and QUESK_COMMENTS='/* */', against '/*' '*/' alone, on one
+# thread and on all.
 #
 # Usage: bash bench/run.sh [--tiny] [--work DIR] [--quesk PATH] [--baseline PATH] [--rounds N]
 #                          [--runs N]

@@ -1,12 +1,14 @@
-// The line counter over any bytes and any delimiters.
+// The line counter over any bytes and any delimiters, one pair or several.
 //
-// Input: the start delimiter up to a NUL, the end delimiter up to a NUL (each cut to 79 bytes, as
-// run control cuts them), two bytes that choose a block size from 1 to 1024, then the file's bytes.
-// Checks that the counts add up, that the block-wise counter agrees with the piece-by-piece one
-// whatever the block size, and that every piece of the text was counted as one line. Then cuts
-// the text into stretches at every line feed in turn, and at all of them at once: each stretch,
-// begun outside a comment and inside one, must count as its bytes alone count piece by piece from
-// that state, and the stretches joined in order as the whole text.
+// Input: the start delimiters up to a NUL, the end delimiters up to a NUL, two bytes that choose a
+// block size from 1 to 1024, then the file's bytes. Within each of the first two fields a byte
+// 0x01 parts the delimiters of one pair from the next (up to 8 pairs; a pair given no end has an
+// empty one), and each is cut to 79 bytes, as run control cuts them. Checks that the counts add
+// up, that the block-wise counter agrees with the piece-by-piece one whatever the block size, and
+// that every piece of the text was counted as one line. Then cuts the text into stretches at every
+// line feed in turn, and at all of them at once: each stretch, begun outside a comment and inside
+// that of each pair that can leave one open, must count as its bytes alone count piece by piece
+// from that state, and the stretches joined in order as the whole text.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -56,44 +58,65 @@ void in_blocks(std::string_view text, std::size_t block_size, Feed feed) {
 // One stretch counted in blocks of `block_size`, each in storage of its own size; checked against
 // the piece-by-piece count of its bytes alone from each state it may begin in.
 StretchCount counted_stretch(std::string_view stretch, std::size_t block_size,
-                             const Delimiters& delimiters) {
+                             const CommentSyntax& syntax) {
     auto counter = std::make_unique<StretchCounter>();
-    start_stretch_count(*counter, delimiters);
+    start_stretch_count(*counter, syntax);
     in_blocks(stretch, block_size, [&](const unsigned char* block, std::size_t length) {
-        count_stretch_block(*counter, block, length, delimiters);
+        count_stretch_block(*counter, block, length, syntax);
     });
-    const StretchCount counted = finish_stretch_count(*counter, delimiters);
-    const bool comment_can_open = !delimiters.start.empty() && !delimiters.end.empty();
-    for (const bool begins_inside : {false, true}) {
-        if (begins_inside && !comment_can_open) {
-            break;
+    const StretchCount counted = finish_stretch_count(*counter, syntax);
+    for (std::size_t state = 0; state <= syntax.count; ++state) {
+        if (state > 0 &&
+            (syntax.pairs[state - 1].start.empty() || syntax.pairs[state - 1].end.empty())) {
+            continue;
         }
-        bool in_comment = begins_inside;
-        FUZZ_CHECK(count_text_by_pieces(stretch, delimiters, in_comment) ==
-                   counted.counts[begins_inside]);
-        FUZZ_CHECK(in_comment == counted.leaves_comment_open[begins_inside]);
+        auto in_comment = static_cast<OpenComment>(state);
+        FUZZ_CHECK(count_text_by_pieces(stretch, syntax, in_comment) == counted.counts[state]);
+        FUZZ_CHECK(in_comment == counted.leaves_comment_open[state]);
     }
     return counted;
+}
+
+// The pairs of the first two fields: their delimiters parted by 0x01, taken in order.
+CommentSyntax syntax_from(std::string_view starts, std::string_view ends) {
+    CommentSyntax syntax;
+    syntax.count = 0;
+    const auto take_part = [](std::string_view& field) {
+        const std::size_t part_end = std::min(field.find('\x01'), field.size());
+        const std::string_view part = field.substr(0, part_end);
+        field.remove_prefix(std::min(part_end + 1, field.size()));
+        return std::string(part.substr(0, max_delimiter_length));
+    };
+    do {
+        Delimiters& pair = syntax.pairs[syntax.count++];
+        pair.start = take_part(starts);
+        pair.end = take_part(ends);
+    } while (!starts.empty() && syntax.count < most_comment_pairs);
+    return syntax;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
-    Delimiters delimiters;
-    delimiters.start = take_field(input).substr(0, max_delimiter_length);
-    delimiters.end = take_field(input).substr(0, max_delimiter_length);
+    const std::string starts = take_field(input);
+    const std::string ends = take_field(input);
+    const CommentSyntax delimiters = syntax_from(starts, ends);
     const unsigned low = take_byte(input);
     const unsigned high = take_byte(input);
     const std::size_t block_size = 1 + ((high << 8) | low) % 1024;
     const std::string_view text(reinterpret_cast<const char*>(input.data), input.size);
 
-    bool in_comment = false;
+    OpenComment in_comment = 0;
     const FileCounts by_pieces = count_text_by_pieces(text, delimiters, in_comment);
     FUZZ_CHECK(by_pieces.total == by_pieces.code + by_pieces.comment + by_pieces.blank);
     FUZZ_CHECK(by_pieces.commented <= by_pieces.code);
     FUZZ_CHECK(by_pieces.total == pieces_in(text));
-    if (delimiters.start.empty()) {
+    bool any_start = false;
+    for (std::size_t pair = 0; pair < delimiters.count; ++pair) {
+        any_start = any_start || !delimiters.pairs[pair].start.empty();
+    }
+    if (!any_start) {
         FUZZ_CHECK(by_pieces.comment == 0 && by_pieces.commented == 0);
     }
 

@@ -30,7 +30,7 @@ struct InPlaceCount {
 // Counts the whole pieces of `text` in place by `classify_line`'s rules, into `counts` and
 // `in_comment`. It keeps no state of its own between calls.
 using InPlaceCounter = InPlaceCount (*)(const unsigned char* text, std::size_t size,
-                                        const Delimiters& delimiters, bool& in_comment,
+                                        const CommentSyntax& syntax, OpenComment& in_comment,
                                         FileCounts& counts);
 
 // The scan chosen for this processor the first time it is asked for: the AVX2 one where the
@@ -43,6 +43,9 @@ InPlaceCounter chosen_byte_scan();
 // has the set.
 extern const InPlaceCounter sse2_byte_scan;
 extern const InPlaceCounter avx2_byte_scan;
+// The same for a syntax of several pairs, which those hand on to.
+extern const InPlaceCounter sse2_pairs_byte_scan;
+extern const InPlaceCounter avx2_pairs_byte_scan;
 
 struct CarriageReturnsDropped {
     std::size_t used;

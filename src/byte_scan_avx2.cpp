@@ -1,44 +1,17 @@
-// The scan with AVX2. This source alone is compiled for AVX2 (and the bit counting that comes with
-// it), and its scan is chosen at run time, so the program still runs on processors without it.
+// The scan with AVX2. This source and byte_scan_avx2_pairs.cpp alone are compiled for AVX2 (and
+// the bit counting that comes with it), and the scan is chosen at run time, so the program still
+// runs on processors without it.
 #include "byte_scan.h"
 
 #ifdef QUESK_AVX2_SCAN
 
-#include <immintrin.h>
-
-#include <bit>
-#include <cstdint>
-
+#include "byte_scan_avx2_ops.h"
 #include "byte_scan_count.h"
 
-namespace {
-
-struct Avx2Ops {
-    using Vector = __m256i;
-    static constexpr std::size_t width = 32;
-
-    static Vector load(const unsigned char* at) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    }
-    static Vector splat(char byte) { return _mm256_set1_epi8(byte); }
-    static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
-    // AVX2 compares only for greater.
-    static Vector less_signed(Vector a, Vector b) { return _mm256_cmpgt_epi8(b, a); }
-    static Vector add(Vector a, Vector b) { return _mm256_add_epi8(a, b); }
-    static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-    static Vector and_not(Vector a, Vector b) { return _mm256_andnot_si256(b, a); }
-    static std::uint64_t lanes(Vector compared) {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(compared));
-    }
-    static std::uint64_t count_bits(std::uint64_t bits) {
-        return static_cast<std::uint64_t>(std::popcount(bits));
-    }
-};
-
-}  // namespace
-
-constinit const InPlaceCounter avx2_byte_scan = count_in_place_by_masks<Avx2Ops>;
+// One pair here; several in a source of their own, so that the compiler puts the one-pair scan in
+// line as fully as when it was the only one.
+constinit const InPlaceCounter avx2_byte_scan =
+    count_in_place_by_masks<Avx2Ops, &avx2_pairs_byte_scan>;
 
 #else
 

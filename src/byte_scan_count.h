@@ -22,19 +22,33 @@ namespace {
 
 // ---- Counting whole pieces where they lie ----
 
-// Where `delimiter` first occurs whole in text[from, to), or `to` when it does not. The bits of
-// `candidates` mark where its prefix stands, so only the rest of a longer one is compared.
+// Where `delimiter` first occurs whole in text[from, to), or `to` when it does not; it may give
+// `to` too for an occurrence that begins after `until`. The bits of `candidates` mark where its
+// prefix stands (with `prefix_known`: its prefix alone, so that only the rest of a longer one is
+// compared), or the prefix of any of several delimiters.
+template <bool prefix_known>
 inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t* candidates,
-                                  const std::string& delimiter, std::size_t from, std::size_t to) {
+                                  const std::string& delimiter, std::size_t from, std::size_t to,
+                                  std::size_t until) {
     const std::size_t length = delimiter.size();
     if (to - from < length) {
         return to;
     }
-    const std::size_t candidates_end = to - length + 1;
+    std::size_t candidates_end = to - length + 1;
+    if constexpr (!prefix_known) {
+        candidates_end = std::min(candidates_end, until + 1);
+    }
     for (std::size_t at = from;; ++at) {
         at = first_bit(candidates, at, candidates_end);
         if (at == candidates_end) {
             return to;
+        }
+        if constexpr (!prefix_known) {
+            // A candidate of another delimiter: its first two bytes tell most apart.
+            if (text[at] != static_cast<unsigned char>(delimiter[0]) ||
+                (length > 1 && text[at + 1] != static_cast<unsigned char>(delimiter[1]))) {
+                continue;
+            }
         }
         if (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
             return at;
@@ -43,33 +57,42 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
 }
 
 // Where the delimiters occur in text[first, none) of a window, found from its masks: `none`, the
-// end of the line's text, stands for "does not occur".
+// end of the line's text, stands for "does not occur". With one pair the masks mark its own
+// prefixes; with several, those of any pair.
 template <typename Ops, bool all_found>
 struct MaskedLine {
+    static constexpr bool one_pair = Ops::pairs == 1;
+
     Window<Ops, all_found>& window;
-    const Delimiters& delimiters;
+    const CommentSyntax& syntax;
     std::size_t first;
     std::size_t none;
 
-    std::size_t find_start() const {
-        return find_delimiter(window.text, window.masks.start_candidate, delimiters.start, first,
-                              none);
+    std::size_t pair_count() const {
+        if constexpr (Ops::pairs <= 2) {
+            return Ops::pairs;
+        }
+        return syntax.count;
     }
-    std::size_t find_end() const {
-        return find_delimiter(
+    std::size_t find_start(std::size_t pair, std::size_t until) const {
+        return find_delimiter<one_pair>(window.text, window.masks.start_candidate,
+                                        syntax.pairs[pair].start, first, none, until);
+    }
+    std::size_t find_end(std::size_t pair) const {
+        return find_delimiter<one_pair>(
             window.text, window.end_candidates(first / chunk_length, (none - 1) / chunk_length),
-            delimiters.end, first, none);
+            syntax.pairs[pair].end, first, none, none);
     }
 };
 
 // Sorts text[from, to), the text of one piece, by the comment rule, from the masks.
 template <typename Ops, bool all_found>
 inline void classify_from_masks(Window<Ops, all_found>& window, std::size_t from, std::size_t to,
-                                const Delimiters& delimiters, bool& in_comment,
+                                const CommentSyntax& syntax, OpenComment& in_comment,
                                 FileCounts& counts) {
-    const MaskedLine<Ops, all_found> line{window, delimiters,
+    const MaskedLine<Ops, all_found> line{window, syntax,
                                           first_bit(window.masks.significant, from, to), to};
-    count_by_comment_rule(line, delimiters, in_comment, counts);
+    count_by_comment_rule(line, syntax, in_comment, counts);
 }
 
 // Where the text of the line whose line feed stands at `feed` ends: before a carriage return just
@@ -100,7 +123,7 @@ struct PieceEnd {
 
 template <typename Ops, bool all_found>
 inline PieceEnd count_one_piece(Window<Ops, all_found>& window, std::size_t from,
-                                const Delimiters& delimiters, bool& in_comment,
+                                const CommentSyntax& syntax, OpenComment& in_comment,
                                 FileCounts& counts) {
     const unsigned char* const text = window.text;
     const WindowMasks& masks = window.masks;
@@ -123,7 +146,7 @@ inline PieceEnd count_one_piece(Window<Ops, all_found>& window, std::size_t from
     } else if (masks.has_nul) {
         text_end = first_bit(masks.nul, from, text_end);
     }
-    classify_from_masks(window, from, text_end, delimiters, in_comment, counts);
+    classify_from_masks(window, from, text_end, syntax, in_comment, counts);
     return {piece_end, true, ends_line, false};
 }
 
@@ -206,8 +229,8 @@ inline std::uint64_t count_plain_lines(Window<Ops, all_found>& window, WindowCur
 // Counts the whole pieces of a window whose first byte begins a piece. Most lines need no search
 // and are counted a chunk at a time from the masks; only the others are looked at one by one.
 template <typename Ops, bool all_found>
-WindowEnd count_window(Window<Ops, all_found>& window, const Delimiters& delimiters,
-                       bool& in_comment, FileCounts& counts) {
+WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& syntax,
+                       OpenComment& in_comment, FileCounts& counts) {
     const WindowMasks& masks = window.masks;
     const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
     WindowCursor cursor{0, 0, ~std::uint64_t{0}, false, false};
@@ -232,7 +255,7 @@ WindowEnd count_window(Window<Ops, all_found>& window, const Delimiters& delimit
             // of its own, put in line, the loop costs the scan more instructions.)
             PieceEnd piece;
             do {
-                piece = count_one_piece(window, cursor.line_start, delimiters, in_comment, counts);
+                piece = count_one_piece(window, cursor.line_start, syntax, in_comment, counts);
                 if (!piece.whole) {
                     return {cursor.line_start, piece.stopped_before_cr};
                 }
@@ -250,24 +273,30 @@ WindowEnd count_window(Window<Ops, all_found>& window, const Delimiters& delimit
         }
         const std::size_t feed = chunk_start + static_cast<std::size_t>(std::countr_zero(searched));
         classify_from_masks(window, cursor.line_start,
-                            text_end_of_line(window.text, masks, cursor.line_start, feed),
-                            delimiters, in_comment, counts);
+                            text_end_of_line(window.text, masks, cursor.line_start, feed), syntax,
+                            in_comment, counts);
         cursor.line_start = feed + 1;
         restart();
     }
     return {cursor.line_start, false};
 }
 
-// Counts the whole pieces of `text` in place, window by window, as an `InPlaceCounter` does.
+// An instruction set's operations, with the scan built for a syntax of `count` pairs
+// (`most_comment_pairs`: of any number up to it).
+template <typename Base, std::size_t count>
+struct PairOps : Base {
+    static constexpr std::size_t pairs = count;
+};
+
+// Counts the whole pieces of `text` in place, window by window, with `Ops`.
 template <typename Ops>
-InPlaceCount count_in_place_by_masks(const unsigned char* text, std::size_t size,
-                                     const Delimiters& delimiters, bool& in_comment,
-                                     FileCounts& counts) {
-    const DelimiterPrefixes prefixes{prefix_of(delimiters.start), prefix_of(delimiters.end)};
-    const ChunkScanner<Ops> scanner(prefixes);
+InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
+                                 const CommentSyntax& syntax, OpenComment& in_comment,
+                                 FileCounts& counts) {
+    const ChunkScanner<Ops> scanner(prefixes_of(syntax));
     // Copies that the compiler can keep in registers.
     FileCounts counted = counts;
-    bool in_comment_here = in_comment;
+    OpenComment in_comment_here = in_comment;
     WindowMasks masks;
     std::size_t used = 0;
     bool stopped = false;
@@ -277,7 +306,7 @@ InPlaceCount count_in_place_by_masks(const unsigned char* text, std::size_t size
         const std::size_t left = size - used;
         build_masks(text + used, left, scanner, with_end_candidates, masks);
         const auto count = [&](auto window) {
-            const WindowEnd end = count_window(window, delimiters, in_comment_here, counted);
+            const WindowEnd end = count_window(window, syntax, in_comment_here, counted);
             // Scanning a chunk again on its own costs more than scanning it with the rest, and
             // the text that follows a window is much like it: as measured on C headers, once a
             // quarter of a window is inside comments, the next is scanned whole.
@@ -299,6 +328,40 @@ InPlaceCount count_in_place_by_masks(const unsigned char* text, std::size_t size
     counts = counted;
     in_comment = in_comment_here;
     return {used, stopped};
+}
+
+// Counts the whole pieces of `text` in place, as an `InPlaceCounter` does, for a syntax of one
+// pair.
+template <typename Ops>
+InPlaceCount count_in_place_of_one_pair(const unsigned char* text, std::size_t size,
+                                        const CommentSyntax& syntax, OpenComment& in_comment,
+                                        FileCounts& counts) {
+    return count_in_place_with<PairOps<Ops, 1>>(text, size, syntax, in_comment, counts);
+}
+
+// Counts the whole pieces of `text` in place, as an `InPlaceCounter` does: for one pair here, for
+// several by `*several_pairs`.
+template <typename Ops, const InPlaceCounter* several_pairs>
+InPlaceCount count_in_place_by_masks(const unsigned char* text, std::size_t size,
+                                     const CommentSyntax& syntax, OpenComment& in_comment,
+                                     FileCounts& counts) {
+    if (syntax.count == 1) {
+        return count_in_place_of_one_pair<Ops>(text, size, syntax, in_comment, counts);
+    }
+    return (*several_pairs)(text, size, syntax, in_comment, counts);
+}
+
+// The same for a syntax of several pairs, with the scan built for two, the most common, or any
+// number.
+template <typename Ops>
+InPlaceCount count_in_place_of_pairs(const unsigned char* text, std::size_t size,
+                                     const CommentSyntax& syntax, OpenComment& in_comment,
+                                     FileCounts& counts) {
+    if (syntax.count == 2) {
+        return count_in_place_with<PairOps<Ops, 2>>(text, size, syntax, in_comment, counts);
+    }
+    return count_in_place_with<PairOps<Ops, most_comment_pairs>>(text, size, syntax, in_comment,
+                                                                 counts);
 }
 
 }  // namespace

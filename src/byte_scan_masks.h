@@ -9,10 +9,11 @@
 //   both, either, and_not            all ones where it holds; a & b, a | b, a & ~b
 //   lanes(compared)                  bit i set where lane i of a comparison holds
 //   count_bits(bits)                 the number of bits set
+//   pairs                            the number of pairs the scan is built for (see PrefixVectors)
 //
-// and each instruction set's source (byte_scan_sse2.cpp, byte_scan_avx2.cpp) includes them and is
-// compiled with that set's flags. Everything in both headers has internal linkage, so that each of
-// those sources gets a copy of its own, compiled for its set: no copy built with one set's
+// and each instruction set's sources (byte_scan_sse2*.cpp, byte_scan_avx2*.cpp) include them and
+// are compiled with that set's flags. Everything in both headers has internal linkage, so that each
+// of those sources gets a copy of its own, compiled for its set: no copy built with one set's
 // instructions can stand in for another's when the program is linked. (The standard library's
 // inline functions that it calls are in line in an optimised build; an unoptimised one may keep an
 // AVX2-compiled copy of one for the whole program.) The functions that the scan's loops call are
@@ -29,6 +30,7 @@
 #include <type_traits>
 
 #include "line_bytes.h"
+#include "records.h"
 
 namespace {
 
@@ -47,8 +49,9 @@ constexpr std::size_t chunks_per_word = 64;
 struct WindowMasks {
     std::uint64_t line_feed[window_chunks];
     std::uint64_t significant[window_chunks];
-    // Where a delimiter may begin: its prefix stands there. A NUL is marked in both as well, so
-    // that one mask tells which lines need a search; the text of a piece ends at its first NUL,
+    // Where a delimiter may begin: its prefix stands there (that of any pair's start, or of any
+    // pair's end that can close a comment, under several pairs). A NUL is marked in both as well,
+    // so that one mask tells which lines need a search; the text of a piece ends at its first NUL,
     // so no search for a delimiter reaches that mark. The end delimiter matters only inside a
     // comment and on the lines that hold a start, and most text holds few of either: after a
     // window counted mostly outside comments, the end candidates of the next are found only for
@@ -89,10 +92,55 @@ DelimiterPrefix prefix_of(const std::string& delimiter) {
     return prefix;
 }
 
-struct DelimiterPrefixes {
-    DelimiterPrefix start;
-    DelimiterPrefix end;
+// The prefixes of several delimiters, each once: a place where any of them stands is a candidate.
+struct PrefixSet {
+    DelimiterPrefix prefixes[most_comment_pairs];
+    std::size_t count = 0;
+
+    void add(const DelimiterPrefix& prefix) {
+        for (std::size_t index = 0; index < count; ++index) {
+            const DelimiterPrefix& kept = prefixes[index];
+            if (kept.first == prefix.first &&
+                (kept.any_second || (!prefix.any_second && kept.second == prefix.second))) {
+                return;
+            }
+        }
+        prefixes[count++] = prefix;
+    }
 };
+
+struct DelimiterPrefixes {
+    PrefixSet start;
+    PrefixSet end;
+};
+
+// The prefixes that the scan looks for under `syntax`. With one pair, its two prefixes, as they
+// are. With several, the prefixes of every start that is not empty, and of every end that can
+// close a comment; a set with none gets the prefix of an empty delimiter, which stands only where
+// a NUL does, already a candidate of its own.
+DelimiterPrefixes prefixes_of(const CommentSyntax& syntax) {
+    DelimiterPrefixes prefixes;
+    if (syntax.count == 1) {
+        prefixes.start.add(prefix_of(syntax.pairs[0].start));
+        prefixes.end.add(prefix_of(syntax.pairs[0].end));
+        return prefixes;
+    }
+    for (std::size_t index = 0; index < syntax.count; ++index) {
+        const Delimiters& pair = syntax.pairs[index];
+        if (!pair.start.empty()) {
+            prefixes.start.add(prefix_of(pair.start));
+        }
+        if (can_leave_comment_open(pair)) {
+            prefixes.end.add(prefix_of(pair.end));
+        }
+    }
+    for (PrefixSet* set : {&prefixes.start, &prefixes.end}) {
+        if (set->count == 0) {
+            set->add(DelimiterPrefix{});
+        }
+    }
+    return prefixes;
+}
 
 // The bits of one chunk, bit i for its byte i.
 struct ChunkBits {
@@ -148,23 +196,44 @@ constexpr char printable_limit = -34;
 constexpr char digit_shift = 0x50;
 constexpr char digit_limit = -118;
 
-// The delimiter prefixes in every lane, made once for all the chunks of a text.
+// The delimiter prefixes in every lane, made once for all the chunks of a text. The scan is
+// built for a syntax of `Ops::pairs` pairs (a constant; `most_comment_pairs` for any number up to
+// it), whose sets hold at most that many prefixes: for one pair the scan for one prefix, as fast
+// as if it were written for one alone; for two, two prefixes with no loop.
 template <typename Ops>
 struct PrefixVectors {
-    typename Ops::Vector first;
-    typename Ops::Vector second;
+    static constexpr std::size_t most = Ops::pairs;
+    typename Ops::Vector first[most];
+    typename Ops::Vector second[most];
     // All ones when the delimiter has no second byte.
-    typename Ops::Vector any_second;
+    typename Ops::Vector any_second[most];
+    std::size_t count;
 
-    explicit PrefixVectors(const DelimiterPrefix& prefix)
-        : first(Ops::splat(static_cast<char>(prefix.first))),
-          second(Ops::splat(static_cast<char>(prefix.second))),
-          any_second(Ops::splat(prefix.any_second ? -1 : 0)) {}
+    explicit PrefixVectors(const PrefixSet& set) : count(std::min(set.count, most)) {
+        for (std::size_t index = 0; index < most; ++index) {
+            const DelimiterPrefix& prefix = set.prefixes[index < count ? index : 0];
+            first[index] = Ops::splat(static_cast<char>(prefix.first));
+            second[index] = Ops::splat(static_cast<char>(prefix.second));
+            any_second[index] = Ops::splat(prefix.any_second ? -1 : 0);
+        }
+    }
 
-    // All ones in the lanes of `here` where the prefix stands; `next` is `here` one byte on.
+    // All ones in the lanes of `here` where a prefix stands; `next` is `here` one byte on.
     typename Ops::Vector found(typename Ops::Vector here, typename Ops::Vector next) const {
-        return Ops::both(Ops::equal(here, first),
-                         Ops::either(Ops::equal(next, second), any_second));
+        typename Ops::Vector found = found_one(0, here, next);
+        if (most == 2 && count == 1) {
+            return found;
+        }
+        for (std::size_t index = 1; index < (most <= 2 ? most : count); ++index) {
+            found = Ops::either(found, found_one(index, here, next));
+        }
+        return found;
+    }
+
+    typename Ops::Vector found_one(std::size_t index, typename Ops::Vector here,
+                                   typename Ops::Vector next) const {
+        return Ops::both(Ops::equal(here, first[index]),
+                         Ops::either(Ops::equal(next, second[index]), any_second[index]));
     }
 };
 

@@ -88,7 +88,7 @@ struct Worker {
 
 // Entries are numbered in the order they were queued; entry n lives in slots[n % slot_count].
 struct CountAheadState {
-    Delimiters delimiters;
+    CommentSyntax syntax;
     unsigned threads = 1;
     std::unique_ptr<Slot[]> slots;
     std::size_t slot_count = 0;
@@ -319,7 +319,7 @@ void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch
                          std::unique_lock<std::mutex>& held) {
     held.unlock();
     const StretchCount counted =
-        count_file_stretch(slot.file, slot.plan, stretch, ahead.delimiters, block);
+        count_file_stretch(slot.file, slot.plan, stretch, ahead.syntax, block);
     held.lock();
     slot.stretches[stretch] = counted;
     if (++slot.stretches_done == slot.plan.count) {
@@ -415,8 +415,7 @@ void do_work(CountAheadState& ahead, const Taken& taken, ReadBlock& block,
         }
         slot.entry.counted = {};
         if (file) {
-            const std::optional<FileCounts> counts =
-                count_open_file(*file, ahead.delimiters, block);
+            const std::optional<FileCounts> counts = count_open_file(*file, ahead.syntax, block);
             close_counted_file(ahead, *file, false);
             slot.entry.counted = counts ? CountedFile{CountStatus::counted, *counts}
                                         : CountedFile{CountStatus::cannot_read, {}};
@@ -514,7 +513,7 @@ void refuse_worker_starts_for_testing(bool refuse) {
     refuse_worker_starts = refuse;
 }
 
-bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
+bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSyntax& syntax,
                           ReadBlock* giver_block) {
     const std::size_t slot_count = entries_per_thread * threads;
     std::unique_ptr<CountAheadState> state(new (std::nothrow) CountAheadState);
@@ -542,7 +541,7 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters&
             name->reserve(name_room);
         }
     }
-    state->delimiters = delimiters;
+    state->syntax = syntax;
     state->threads = threads;
     state->workers = std::move(workers);
     state->slots = std::move(slots);

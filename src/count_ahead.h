@@ -51,7 +51,7 @@ struct CountAhead {
 // none is given. A worker that the system cannot start, or whose block there is not the memory
 // for, leaves its work to the others, and to the calling thread. False, with nothing begun, when
 // there is not the memory to count ahead.
-bool start_counting_ahead(CountAhead& ahead, unsigned threads, const Delimiters& delimiters,
+bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSyntax& syntax,
                           ReadBlock* giver_block = nullptr);
 
 // True when another entry may be queued now: a slot is free, and the directories held open for the

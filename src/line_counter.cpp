@@ -16,16 +16,21 @@ constexpr bool is_significant(unsigned char byte) {
 }
 
 // Where the delimiters occur in a line's text proper (no NUL, no line feed at its end), searched
-// for in the text itself.
+// for in the text itself, each pair's on its own.
 struct TextLine {
     static constexpr std::size_t none = std::string_view::npos;
 
     std::string_view text;
-    const Delimiters& delimiters;
+    const CommentSyntax& syntax;
     std::size_t first;
 
-    std::size_t find_start() const { return text.find(delimiters.start, first); }
-    std::size_t find_end() const { return text.find(delimiters.end, first); }
+    std::size_t pair_count() const { return syntax.count; }
+    std::size_t find_start(std::size_t pair, std::size_t) const {
+        return text.find(syntax.pairs[pair].start, first);
+    }
+    std::size_t find_end(std::size_t pair) const {
+        return text.find(syntax.pairs[pair].end, first);
+    }
 };
 
 // The bytes of a piece as the text that `classify_line` takes.
@@ -38,7 +43,7 @@ std::string_view as_text(const unsigned char* bytes, std::size_t size) {
 // The plain way, on every platform, as an `InPlaceCounter`: each piece's line feed is found with
 // memchr, and the piece is sorted by the rules as they are written.
 InPlaceCount count_in_place_portable(const unsigned char* text, std::size_t size,
-                                     const Delimiters& delimiters, bool& in_comment,
+                                     const CommentSyntax& syntax, OpenComment& in_comment,
                                      FileCounts& counts) {
     std::size_t limit = size;
     if (const void* found = std::memchr(text, carriage_return, limit)) {
@@ -58,7 +63,7 @@ InPlaceCount count_in_place_portable(const unsigned char* text, std::size_t size
         } else if (window < max_piece_length) {
             break;
         }
-        classify_line(as_text(text + used, piece_size), delimiters, in_comment, counts);
+        classify_line(as_text(text + used, piece_size), syntax, in_comment, counts);
         used += piece_size;
     }
     return {used, limit < size};
@@ -68,11 +73,11 @@ InPlaceCount count_in_place_portable(const unsigned char* text, std::size_t size
 // the text ends within, or to the first piece that holds a Ctrl-Z or a carriage return that has to
 // be dropped first.
 InPlaceCount count_in_place(CountState& state, const unsigned char* text, std::size_t size,
-                            const Delimiters& delimiters) {
+                            const CommentSyntax& syntax) {
     if (const InPlaceCounter scan = chosen_byte_scan()) {
-        return scan(text, size, delimiters, state.in_comment, state.counts);
+        return scan(text, size, syntax, state.in_comment, state.counts);
     }
-    return count_in_place_portable(text, size, delimiters, state.in_comment, state.counts);
+    return count_in_place_portable(text, size, syntax, state.in_comment, state.counts);
 }
 
 // The start of a piece that the next block (or the next byte) finishes.
@@ -86,13 +91,13 @@ void keep_open_piece(CountState& state, const unsigned char* bytes, std::size_t 
 // them, up to the first Ctrl-Z or as far as the copy reaches, and the piece that the copy ends
 // within is kept open. Gives the number of bytes of `data` used.
 std::size_t count_without_carriage_returns(CountState& state, const unsigned char* data,
-                                           std::size_t size, const Delimiters& delimiters) {
+                                           std::size_t size, const CommentSyntax& syntax) {
     // On the stack, not in the state: a state is a plain value, and the copy lives only here.
     // Small, since a stack may be small; the copies are rare.
     unsigned char copy[1 << 12];
     const CarriageReturnsDropped dropped = drop_carriage_returns(data, size, copy, sizeof copy);
     state.ended = dropped.reached_end_of_text;
-    const InPlaceCount counted = count_in_place(state, copy, dropped.produced, delimiters);
+    const InPlaceCount counted = count_in_place(state, copy, dropped.produced, syntax);
     keep_open_piece(state, copy + counted.used, dropped.produced - counted.used);
     return dropped.used;
 }
@@ -100,7 +105,7 @@ std::size_t count_without_carriage_returns(CountState& state, const unsigned cha
 // Carries on with the piece that an earlier block or copy left open, a byte at a time, until the
 // piece is whole, the block runs out or a Ctrl-Z ends the text. Gives the number of bytes used.
 std::size_t continue_piece(CountState& state, const unsigned char* data, std::size_t size,
-                           const Delimiters& delimiters) {
+                           const CommentSyntax& syntax) {
     std::size_t used = 0;
     while (used < size) {
         const unsigned char byte = data[used++];
@@ -113,7 +118,7 @@ std::size_t continue_piece(CountState& state, const unsigned char* data, std::si
         }
         state.piece[state.piece_length++] = byte;
         if (byte == line_feed || state.piece_length == max_piece_length) {
-            classify_line(as_text(state.piece, state.piece_length), delimiters, state.in_comment,
+            classify_line(as_text(state.piece, state.piece_length), syntax, state.in_comment,
                           state.counts);
             state.piece_length = 0;
             return used;
@@ -137,43 +142,50 @@ std::optional<std::size_t> first_significant(std::string_view text) {
     return std::nullopt;
 }
 
-void classify_line(std::string_view piece, const Delimiters& delimiters, bool& in_comment,
+void classify_line(std::string_view piece, const CommentSyntax& syntax, OpenComment& in_comment,
                    FileCounts& counts) {
     // An empty piece may come without any storage behind it: it is never searched.
     std::string_view text = piece.substr(0, piece.find('\0'));
     if (!text.empty() && static_cast<unsigned char>(text.back()) == line_feed) {
         text.remove_suffix(1);
     }
-    const TextLine line{text, delimiters, first_significant(text).value_or(TextLine::none)};
-    count_by_comment_rule(line, delimiters, in_comment, counts);
+    const TextLine line{text, syntax, first_significant(text).value_or(TextLine::none)};
+    count_by_comment_rule(line, syntax, in_comment, counts);
+}
+
+void classify_line(std::string_view piece, const Delimiters& delimiters, bool& in_comment,
+                   FileCounts& counts) {
+    OpenComment open = in_comment ? 1 : 0;
+    classify_line(piece, CommentSyntax(delimiters), open, counts);
+    in_comment = open != 0;
 }
 
 void count_block(CountState& state, const unsigned char* data, std::size_t size,
-                 const Delimiters& delimiters) {
+                 const CommentSyntax& syntax) {
     while (size > 0 && !state.ended) {
         std::size_t used;
         if (state.piece_length > 0) {
             // The piece that the last block or copy left open is finished first.
-            used = continue_piece(state, data, size, delimiters);
+            used = continue_piece(state, data, size, syntax);
         } else {
             // In place up to the first piece with a carriage return or a Ctrl-Z, or to the
             // unfinished piece at the end of the block.
-            const InPlaceCount counted = count_in_place(state, data, size, delimiters);
+            const InPlaceCount counted = count_in_place(state, data, size, syntax);
             if (!counted.stopped_before_cr_or_eot) {
                 keep_open_piece(state, data + counted.used, size - counted.used);
                 return;
             }
             used = counted.used + count_without_carriage_returns(state, data + counted.used,
-                                                                 size - counted.used, delimiters);
+                                                                 size - counted.used, syntax);
         }
         data += used;
         size -= used;
     }
 }
 
-FileCounts finish_count(CountState& state, const Delimiters& delimiters) {
+FileCounts finish_count(CountState& state, const CommentSyntax& syntax) {
     if (state.piece_length > 0) {
-        classify_line(as_text(state.piece, state.piece_length), delimiters, state.in_comment,
+        classify_line(as_text(state.piece, state.piece_length), syntax, state.in_comment,
                       state.counts);
         state.piece_length = 0;
     }
@@ -181,8 +193,8 @@ FileCounts finish_count(CountState& state, const Delimiters& delimiters) {
     return state.counts;
 }
 
-FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,
-                                bool& in_comment) {
+FileCounts count_text_by_pieces(std::string_view bytes, const CommentSyntax& syntax,
+                                OpenComment& in_comment) {
     FileCounts counts;
     std::string piece;
     for (const char character : bytes) {
@@ -195,14 +207,22 @@ FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimi
         }
         piece.push_back(character);
         if (byte == line_feed || piece.size() == max_piece_length) {
-            classify_line(piece, delimiters, in_comment, counts);
+            classify_line(piece, syntax, in_comment, counts);
             piece.clear();
         }
     }
     if (!piece.empty()) {
-        classify_line(piece, delimiters, in_comment, counts);
+        classify_line(piece, syntax, in_comment, counts);
     }
     set_total(counts);
+    return counts;
+}
+
+FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,
+                                bool& in_comment) {
+    OpenComment open = in_comment ? 1 : 0;
+    const FileCounts counts = count_text_by_pieces(bytes, CommentSyntax(delimiters), open);
+    in_comment = open != 0;
     return counts;
 }
 
@@ -210,12 +230,12 @@ std::unique_ptr<ReadBlock> allocate_read_block() {
     return std::unique_ptr<ReadBlock>(new (std::nothrow) ReadBlock);
 }
 
-CountedFile count_file(std::string_view path, const Delimiters& delimiters, ReadBlock& block) {
+CountedFile count_file(std::string_view path, const CommentSyntax& syntax, ReadBlock& block) {
     std::optional<FileHandle> file = open_file(path).file;
     if (!file) {
         return {};
     }
-    const std::optional<FileCounts> counts = count_open_file(*file, delimiters, block);
+    const std::optional<FileCounts> counts = count_open_file(*file, syntax, block);
     close_file(*file);
     if (!counts) {
         return {CountStatus::cannot_read, {}};
@@ -223,7 +243,7 @@ CountedFile count_file(std::string_view path, const Delimiters& delimiters, Read
     return {CountStatus::counted, *counts};
 }
 
-std::optional<FileCounts> count_open_file(FileHandle& file, const Delimiters& delimiters,
+std::optional<FileCounts> count_open_file(FileHandle& file, const CommentSyntax& syntax,
                                           ReadBlock& block) {
     CountState state;
     for (;;) {
@@ -234,10 +254,10 @@ std::optional<FileCounts> count_open_file(FileHandle& file, const Delimiters& de
         if (got == 0) {
             break;
         }
-        count_block(state, block.bytes, static_cast<std::size_t>(got), delimiters);
+        count_block(state, block.bytes, static_cast<std::size_t>(got), syntax);
         if (state.ended) {
             break;
         }
     }
-    return finish_count(state, delimiters);
+    return finish_count(state, syntax);
 }

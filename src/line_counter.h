@@ -18,13 +18,16 @@ std::optional<std::size_t> first_significant(std::string_view text);
 
 // Sorts one piece, as read (it may end in its line feed and may hold NUL bytes), into `counts`,
 // and opens or closes the comment that carries from line to line. Does not touch `counts.total`.
+void classify_line(std::string_view piece, const CommentSyntax& syntax, OpenComment& in_comment,
+                   FileCounts& counts);
+// The same under one pair, whose comment is open or not.
 void classify_line(std::string_view piece, const Delimiters& delimiters, bool& in_comment,
                    FileCounts& counts);
 
 // Where one file's counting stands between the blocks fed to it.
 struct CountState {
     FileCounts counts;
-    bool in_comment = false;
+    OpenComment in_comment = 0;
     // A Ctrl-Z was seen: nothing after it belongs to the text.
     bool ended = false;
     // The piece still open at the end of the last block; its bytes have no carriage returns.
@@ -34,21 +37,24 @@ struct CountState {
 
 // Feeds the next block of a file's raw bytes: carriage returns are dropped, the first Ctrl-Z ends
 // the text, and every finished piece is classified. On x86-64 each window of a block is scanned
-// once, many bytes at a time, for line feeds, significant characters and the first bytes of the
-// delimiters, and most lines are counted from the bits that this gives, without a search. Bytes
-// are copied only around a carriage return that does not stand just before a line feed, on a
+// once, many bytes at a time, for line feeds, significant characters and the first bytes of every
+// pair's delimiters, and most lines are counted from the bits that this gives, without a search.
+// Bytes are copied only around a carriage return that does not stand just before a line feed, on a
 // long line with a carriage return, or for the piece left open at the end of the block. It
 // allocates nothing.
 void count_block(CountState& state, const unsigned char* data, std::size_t size,
-                 const Delimiters& delimiters);
+                 const CommentSyntax& syntax);
 
 // Counts the piece left open by the last block, if any, and sets `total`.
-FileCounts finish_count(CountState& state, const Delimiters& delimiters);
+FileCounts finish_count(CountState& state, const CommentSyntax& syntax);
 
 // The plainest statement of the counting rules over a whole file's bytes in memory: one piece at a
 // time through `classify_line`. The block-wise counter must always agree with it. `in_comment`
-// says whether a comment is open where `bytes` begin (off at a file's start), and is left as the
+// says which comment is open where `bytes` begin (none at a file's start), and is left as the
 // last piece leaves it.
+FileCounts count_text_by_pieces(std::string_view bytes, const CommentSyntax& syntax,
+                                OpenComment& in_comment);
+// The same under one pair, whose comment is open or not.
 FileCounts count_text_by_pieces(std::string_view bytes, const Delimiters& delimiters,
                                 bool& in_comment);
 
@@ -77,9 +83,9 @@ struct CountedFile {
 };
 
 // Opens the file at `path`, counts all its lines and closes it.
-CountedFile count_file(std::string_view path, const Delimiters& delimiters, ReadBlock& block);
+CountedFile count_file(std::string_view path, const CommentSyntax& syntax, ReadBlock& block);
 
 // Counts an open file from where it has been read to its end, reading it into `block`; none when
 // a read fails.
-std::optional<FileCounts> count_open_file(FileHandle& file, const Delimiters& delimiters,
+std::optional<FileCounts> count_open_file(FileHandle& file, const CommentSyntax& syntax,
                                           ReadBlock& block);

@@ -18,12 +18,12 @@ using namespace std::string_literals;
 namespace {
 
 FileCounts count_in_blocks(std::string_view text, std::size_t block_size,
-                           const Delimiters& delimiters) {
+                           const CommentSyntax& syntax) {
     CountState state;
     in_blocks(text, block_size, [&](const unsigned char* data, std::size_t size) {
-        count_block(state, data, size, delimiters);
+        count_block(state, data, size, syntax);
     });
-    return finish_count(state, delimiters);
+    return finish_count(state, syntax);
 }
 
 const char* scan_name(ByteScan scan) {
@@ -53,22 +53,22 @@ std::vector<ByteScan> available_scans() {
 
 // Compares the block-wise count of `text` in every block size and with every scan with the
 // piece-by-piece count. Reports the first disagreement only, with what it takes to find it again.
-void expect_agreement(std::string_view text, const Delimiters& delimiters, std::string_view label) {
-    bool in_comment = false;
-    const FileCounts expected = count_text_by_pieces(text, delimiters, in_comment);
+void expect_agreement(std::string_view text, const CommentSyntax& syntax, std::string_view label) {
+    OpenComment in_comment = 0;
+    const FileCounts expected = count_text_by_pieces(text, syntax, in_comment);
     for (const ByteScan scan : available_scans()) {
         select_byte_scan(scan);
         std::vector<std::size_t> sizes = block_sizes;
         sizes.push_back(text.size() > 0 ? text.size() : 1);
         for (const std::size_t block_size : sizes) {
-            const FileCounts got = count_in_blocks(text, block_size, delimiters);
+            const FileCounts got = count_in_blocks(text, block_size, syntax);
             if (got != expected) {
                 select_byte_scan(ByteScan::fastest);
-                ADD_FAILURE() << label << ": delimiters " << shown(delimiters.start) << " "
-                              << shown(delimiters.end) << ", " << text.size() << " bytes, scan "
-                              << scan_name(scan) << ", blocks of " << block_size << "\n  got      "
-                              << ::testing::PrintToString(got) << "\n  expected "
-                              << ::testing::PrintToString(expected) << "\n  text " << shown(text);
+                ADD_FAILURE() << label << ": delimiters " << shown_pairs(syntax) << ", "
+                              << text.size() << " bytes, scan " << scan_name(scan) << ", blocks of "
+                              << block_size << "\n  got      " << ::testing::PrintToString(got)
+                              << "\n  expected " << ::testing::PrintToString(expected)
+                              << "\n  text " << shown(text);
                 return;
             }
         }
@@ -86,6 +86,16 @@ TEST(LineCounterAgreement, ShortRandomTextsWithEveryPair) {
     }
 }
 
+TEST(LineCounterAgreement, ShortRandomTextsWithSeveralPairs) {
+    Generator generator{20261225};
+    for (const CommentSyntax& syntax : several_pair_syntaxes) {
+        for (int input = 0; input < 150; ++input) {
+            const std::string text = random_text(generator, syntax, 1 + generator.below(12));
+            expect_agreement(text, syntax, "short input " + std::to_string(input));
+        }
+    }
+}
+
 // Texts past one scanned stretch (8 KiB) and past the copy that carriage returns are dropped
 // into (64 KiB).
 TEST(LineCounterAgreement, LongRandomTexts) {
@@ -96,6 +106,10 @@ TEST(LineCounterAgreement, LongRandomTexts) {
             const std::string text = random_text(generator, delimiters, 900 + 1800 * input);
             expect_agreement(text, delimiters, "long input " + std::to_string(input));
         }
+    }
+    for (const CommentSyntax& syntax : several_pair_syntaxes) {
+        const std::string text = random_text(generator, syntax, 2500);
+        expect_agreement(text, syntax, "long input under several pairs");
     }
 }
 
@@ -144,10 +158,41 @@ TEST(LineCounterAgreement, LongCommentsBetweenLongRunsOfCode) {
     }
 }
 
+// The same under several pairs: long comments of each pair that can leave one open, holding the
+// other pairs' delimiters, between long runs of code with line comments.
+TEST(LineCounterAgreement, LongCommentsOfEachPairBetweenLongRunsOfCode) {
+    Generator generator{57};
+    for (const CommentSyntax& syntax :
+         {syntax_of({{"//", ""}, {"/*", "*/"}}), syntax_of({{"--", ""}, {"--[[", "]]"}}),
+          syntax_of({{"#", ""}, {"<!--", "-->"}, {"(*", "*)"}})}) {
+        std::string text;
+        for (int part = 0; part < 12; ++part) {
+            const Delimiters& block = syntax.pairs[1 + generator.below(syntax.count - 1)];
+            const Delimiters& line = syntax.pairs[0];
+            const std::size_t comment_end = text.size() + 64 + generator.below(20000);
+            text += block.start + "\n";
+            while (text.size() < comment_end) {
+                text += line_without(generator, Delimiters{line.start, ""}, block.end);
+            }
+            text += block.end + "\n";
+            const std::size_t code_end = text.size() + 64 + generator.below(20000);
+            while (text.size() < code_end) {
+                std::string code = line_without(generator, block, block.start);
+                if (generator.one_in(4)) {
+                    code.insert(0, line.start);
+                }
+                text += code;
+            }
+        }
+        expect_agreement(text, syntax, "comments and code under several pairs");
+    }
+}
+
 // A delimiter, a NUL, a carriage return or a line of exactly one piece's length, shifted byte by
 // byte across the edge between two 64-byte chunks and between two scanned stretches.
 TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
     const Delimiters c_style{"/*", "*/"};
+    const CommentSyntax cpp_style = syntax_of({{"//", ""}, {"/*", "*/"}});
     const std::string piece_long_line =
         std::string(317, 'x') + "\n" + std::string(318, 'y') + "\n" + std::string(319, '*') + "/\n";
     const std::string blank_run(130, ' ');
@@ -177,6 +222,7 @@ TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
                 text.append(edge - 40 + shift - text.size(), ' ');
                 text += tail;
                 expect_agreement(text, c_style, "shift " + std::to_string(shift));
+                expect_agreement(text, cpp_style, "shift " + std::to_string(shift));
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "line_counter_test_texts.h"
 #include "platform_testing.h"
 #include "records.h"
 #include "test_support.h"
@@ -218,6 +219,172 @@ TEST(ClassifyLine, AddsToTheCountsSoFarAndLeavesTheTotal) {
     EXPECT_EQ(counts, (FileCounts{11, 21, 31, 6, 77}));
     EXPECT_FALSE(in_comment);
 }
+
+// ---- Several pairs of delimiters ----
+
+const CommentSyntax cpp_style = syntax_of({{"//", ""}, {"/*", "*/"}});
+
+// One piece under several pairs (C++'s unless a case says otherwise), the comment open before it
+// (0 for none, k + 1 for pair k's); the counts it adds and the comment open after it.
+struct PairsCase {
+    std::string_view piece;
+    CommentSyntax syntax = cpp_style;
+    OpenComment open_before = 0;
+    std::uint64_t code = 0;
+    std::uint64_t comment = 0;
+    std::uint64_t blank = 0;
+    std::uint64_t commented = 0;
+    OpenComment open_after = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const PairsCase& c) {
+    out << "piece ";
+    print_quoted_bytes(c.piece, out);
+    return out << " pairs " << shown_pairs(c.syntax) << " open " << int{c.open_before};
+}
+
+class ClassifyLineUnderPairs : public ::testing::TestWithParam<PairsCase> {};
+
+TEST_P(ClassifyLineUnderPairs, TheFirstStartDecidesAndOnlyItsEndCloses) {
+    const PairsCase& c = GetParam();
+    OpenComment in_comment = c.open_before;
+    FileCounts counts;
+    classify_line(c.piece, c.syntax, in_comment, counts);
+    EXPECT_EQ(counts, (FileCounts{c.code, c.comment, c.blank, c.commented, 0}));
+    EXPECT_EQ(int{in_comment}, int{c.open_after});
+}
+
+const CommentSyntax lua_style = syntax_of({{"--", ""}, {"--[[", "]]"}});
+const CommentSyntax haskell_style = syntax_of({{"--", ""}, {"{-", "-}"}});
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstStartWins, ClassifyLineUnderPairs,
+    ::testing::Values(
+        PairsCase{.piece = "int a; // x\n", .code = 1, .commented = 1},
+        PairsCase{.piece = "x /* y */ // z", .code = 1, .commented = 1},
+        PairsCase{.piece = "/* a // b\n", .comment = 1, .open_after = 2},
+        PairsCase{.piece = "// a /* b", .comment = 1},
+        PairsCase{.piece = "x = 1; // a /* b", .code = 1, .commented = 1},
+        PairsCase{.piece = "x = 1; /* a // b", .code = 1, .commented = 1, .open_after = 2},
+        PairsCase{.piece = "/**/ // c", .comment = 1}, PairsCase{.piece = "int b;\n", .code = 1},
+        // The pair given later decides when its start comes first on the line.
+        PairsCase{.piece = "a // b /* c",
+                  .syntax = syntax_of({{"/*", "*/"}, {"//", ""}}),
+                  .code = 1,
+                  .commented = 1},
+        // The deciding pair's own rule: its end before its start leaves the comment open.
+        PairsCase{.piece = "a */ b /* c", .code = 1, .commented = 1, .open_after = 2},
+        // Line numbers are passed over before the starts are looked for.
+        PairsCase{.piece = "12 /* a", .comment = 1, .open_after = 2},
+        PairsCase{.piece = "10 REM x", .syntax = syntax_of({{"REM", ""}, {"'", ""}}), .comment = 1},
+        PairsCase{.piece = "20 ' x", .syntax = syntax_of({{"REM", ""}, {"'", ""}}), .comment = 1},
+        PairsCase{.piece = "30 PRINT 1 ' x",
+                  .syntax = syntax_of({{"REM", ""}, {"'", ""}}),
+                  .code = 1,
+                  .commented = 1}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StartsAtOnePlace, ClassifyLineUnderPairs,
+    ::testing::Values(
+        // The longer start decides, whichever pair was given first.
+        PairsCase{.piece = "--[[ a", .syntax = lua_style, .comment = 1, .open_after = 2},
+        PairsCase{.piece = "-- a", .syntax = lua_style, .comment = 1},
+        PairsCase{.piece = "x = 1 --[[ a ]]", .syntax = lua_style, .code = 1, .commented = 1},
+        PairsCase{.piece = "x = 1 --[[ a",
+                  .syntax = lua_style,
+                  .code = 1,
+                  .commented = 1,
+                  .open_after = 2},
+        PairsCase{.piece = "--[[ a",
+                  .syntax = syntax_of({{"--[[", "]]"}, {"--", ""}}),
+                  .comment = 1,
+                  .open_after = 1},
+        // Of equal starts the pair given first decides.
+        PairsCase{.piece = "# a", .syntax = syntax_of({{"#", ""}, {"#", "#"}}), .comment = 1},
+        PairsCase{.piece = "# a",
+                  .syntax = syntax_of({{"#", "#"}, {"#", ""}}),
+                  .comment = 1,
+                  .open_after = 1},
+        PairsCase{.piece = "x # a",
+                  .syntax = syntax_of({{"#", "#"}, {"#", ""}}),
+                  .code = 1,
+                  .commented = 1}));
+
+INSTANTIATE_TEST_SUITE_P(
+    InsideOnePairsComment, ClassifyLineUnderPairs,
+    ::testing::Values(
+        PairsCase{.piece = "a // b", .open_before = 2, .comment = 1, .open_after = 2},
+        PairsCase{.piece = "b */ x // y", .open_before = 2, .comment = 1},
+        PairsCase{.piece = "x -- y",
+                  .syntax = haskell_style,
+                  .open_before = 2,
+                  .comment = 1,
+                  .open_after = 2},
+        PairsCase{.piece = "-}", .syntax = haskell_style, .open_before = 2, .comment = 1},
+        PairsCase{.piece = "-- still",
+                  .syntax = lua_style,
+                  .open_before = 2,
+                  .comment = 1,
+                  .open_after = 2},
+        PairsCase{.piece = "a ]] b", .syntax = lua_style, .open_before = 2, .comment = 1},
+        // A blank line leaves the comment open, whichever pair's it is.
+        PairsCase{.piece = "  12  \n", .open_before = 2, .blank = 1, .open_after = 2},
+        // A start equal to another pair's end: inside, it is that end; outside, a start.
+        PairsCase{.piece = "a */ b",
+                  .syntax = syntax_of({{"/*", "*/"}, {"*/", "!"}}),
+                  .open_before = 1,
+                  .comment = 1},
+        PairsCase{.piece = "a */ b",
+                  .syntax = syntax_of({{"/*", "*/"}, {"*/", "!"}}),
+                  .open_before = 2,
+                  .comment = 1,
+                  .open_after = 2},
+        PairsCase{.piece = "*/ x",
+                  .syntax = syntax_of({{"/*", "*/"}, {"*/", "!"}}),
+                  .comment = 1,
+                  .open_after = 2},
+        PairsCase{.piece = "a ! b",
+                  .syntax = syntax_of({{"/*", "*/"}, {"*/", "!"}}),
+                  .open_before = 2,
+                  .comment = 1}));
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyAndOneByteDelimiters, ClassifyLineUnderPairs,
+    ::testing::Values(
+        // An empty end among several pairs: that pair's comments end with their line.
+        PairsCase{.piece = "a // b */", .code = 1, .commented = 1},
+        PairsCase{.piece = "# */",
+                  .syntax = syntax_of({{"/*", "*/"}, {"#", ""}}),
+                  .open_before = 1,
+                  .comment = 1},
+        // Pairs of one byte.
+        PairsCase{.piece = "x { y",
+                  .syntax = syntax_of({{"#", ""}, {"{", "}"}, {";", ""}}),
+                  .code = 1,
+                  .commented = 1,
+                  .open_after = 2},
+        PairsCase{.piece = "; a { b",
+                  .syntax = syntax_of({{"#", ""}, {"{", "}"}, {";", ""}}),
+                  .comment = 1},
+        PairsCase{.piece = "a ; b { c",
+                  .syntax = syntax_of({{"#", ""}, {"{", "}"}, {";", ""}}),
+                  .code = 1,
+                  .commented = 1},
+        PairsCase{.piece = "x } {",
+                  .syntax = syntax_of({{"#", ""}, {"{", "}"}, {";", ""}}),
+                  .code = 1,
+                  .commented = 1,
+                  .open_after = 2},
+        PairsCase{.piece = "} a",
+                  .syntax = syntax_of({{"#", ""}, {"{", "}"}, {";", ""}}),
+                  .open_before = 2,
+                  .comment = 1},
+        // A pair whose start is empty never opens a comment; with no start at all, every
+        // line that is not blank is code.
+        PairsCase{.piece = "a */ b", .syntax = syntax_of({{"", "*/"}, {"//", ""}}), .code = 1},
+        PairsCase{.piece = "// b", .syntax = syntax_of({{"", "*/"}, {"//", ""}}), .comment = 1},
+        PairsCase{.piece = "/* a", .syntax = syntax_of({{"", ""}, {"", "x"}}), .code = 1},
+        PairsCase{.piece = " 7\n", .syntax = syntax_of({{"", ""}, {"", "x"}}), .blank = 1}));
 
 // Printable ASCII but for the digits and the blank, written out.
 constexpr std::string_view significant_bytes =

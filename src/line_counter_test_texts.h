@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -53,6 +54,54 @@ inline const std::vector<Delimiters> delimiter_pairs = {
     {"*\r", "\r"},
     {"/*", "/\r"},
 };
+
+// A syntax of the pairs given, in their order.
+inline CommentSyntax syntax_of(std::initializer_list<Delimiters> pairs) {
+    CommentSyntax syntax;
+    syntax.count = 0;
+    for (const Delimiters& pair : pairs) {
+        syntax.pairs[syntax.count++] = pair;
+    }
+    return syntax;
+}
+
+// Syntaxes of several pairs: those of common languages, and pairs that meet in every way the rule
+// tells apart (starts at one place, equal starts, a start that is another pair's end, one-byte
+// pairs, empty ones), up to the most pairs a run takes.
+inline const std::vector<CommentSyntax> several_pair_syntaxes = {
+    syntax_of({{"//", ""}, {"/*", "*/"}}),
+    syntax_of({{"/*", "*/"}, {"//", ""}}),
+    syntax_of({{"--", ""}, {"--[[", "]]"}}),
+    syntax_of({{"--", ""}, {"{-", "-}"}}),
+    syntax_of({{"#", ""}, {"#", "#"}}),
+    syntax_of({{"/*", "*/"}, {"*/", "/*"}}),
+    syntax_of({{"#", ""}, {"{", "}"}, {";", ""}}),
+    syntax_of({{"", "*/"}, {"//", ""}, {"/*", "*/"}}),
+    syntax_of({{"", ""}, {"", "x"}}),
+    syntax_of({{"a", "aa"}, {"aa", "a"}, {"/", "/"}}),
+    syntax_of({{"*\r", "\r"}, {"/*", "/\r"}}),
+    syntax_of({{"REM", ""}, {"'", ""}, {"REMARK", "ARK"}}),
+    syntax_of({{"//", ""},
+               {"/*", "*/"},
+               {"#", ""},
+               {"--", ""},
+               {"{-", "-}"},
+               {"<!--", "-->"},
+               {"(*", "*)"},
+               {"{", "}"}}),
+};
+
+// The pairs of a syntax, quoted.
+inline std::string shown_pairs(const CommentSyntax& syntax) {
+    std::ostringstream out;
+    for (std::size_t pair = 0; pair < syntax.count; ++pair) {
+        out << (pair > 0 ? ", " : "");
+        print_quoted_bytes(syntax.pairs[pair].start, out);
+        out << " ";
+        print_quoted_bytes(syntax.pairs[pair].end, out);
+    }
+    return out.str();
+}
 
 inline const std::vector<std::size_t> block_sizes = {1, 2, 3, 7, 64, 317, 318, 319, 4096};
 
@@ -140,6 +189,33 @@ inline std::string random_text(Generator& generator, const Delimiters& delimiter
     std::string text;
     for (std::size_t line = 0; line < lines; ++line) {
         append_line(text, generator, delimiters, with_end_of_text);
+    }
+    return text;
+}
+
+// Generated text with the delimiters of every pair: each line strews those of one pair chosen at
+// random, and, by its bytes, those of the pair after it.
+inline std::string random_text(Generator& generator, const CommentSyntax& syntax,
+                               std::size_t lines) {
+    const bool with_end_of_text = generator.one_in(8);
+    std::string text;
+    for (std::size_t line = 0; line < lines; ++line) {
+        const std::size_t pair = generator.below(syntax.count);
+        const Delimiters& next = syntax.pairs[(pair + 1) % syntax.count];
+        const Delimiters strewn{syntax.pairs[pair].start + next.start,
+                                syntax.pairs[pair].end + next.end};
+        std::string line_text;
+        append_line(line_text, generator, strewn, with_end_of_text);
+        // Whole delimiters of the pair, and of the next one, in place of the joined ones.
+        for (const Delimiters* whole : {&syntax.pairs[pair], &next}) {
+            if (generator.one_in(2) && !whole->start.empty()) {
+                line_text.insert(generator.below(line_text.size() + 1), whole->start);
+            }
+            if (generator.one_in(3) && !whole->end.empty()) {
+                line_text.insert(generator.below(line_text.size() + 1), whole->end);
+            }
+        }
+        text += line_text;
     }
     return text;
 }

@@ -235,3 +235,7 @@ Conventions system_conventions();
 
 // True when `path` names a directory, its separators read as the directory search reads them.
 bool is_directory(std::string_view path);
+
+// The value of the environment variable `name` (plain ASCII), empty when it is not set; in UTF-8
+// on every system, as the arguments are.
+std::string environment_value(const char* name);

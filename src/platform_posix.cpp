@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -1066,4 +1067,9 @@ bool is_directory(std::string_view path) {
     std::replace(path_buffer.begin(), path_buffer.end(), '\\', '/');
     struct stat status;
     return ::stat(path_buffer.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }

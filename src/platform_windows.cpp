@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -738,4 +739,18 @@ bool is_directory(std::string_view path) {
     }
     const DWORD attributes = ::GetFileAttributesW(form.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The narrow environment holds the values in the ANSI code page, which cannot hold every
+// character: the wide one holds them as set.
+std::string environment_value(const char* name) {
+    std::wstring wide_name;
+    for (const char* character = name; *character != '\0'; ++character) {
+        wide_name += static_cast<wchar_t>(static_cast<unsigned char>(*character));
+    }
+    std::string value;
+    if (const wchar_t* wide_value = _wgetenv(wide_name.c_str())) {
+        append_utf8(std::wstring_view(wide_value), value);
+    }
+    return value;
 }

@@ -31,6 +31,8 @@ struct ReportFormat;
 // One run's report: its format, and what the report keeps from file to file.
 struct Report {
     const ReportFormat* format = nullptr;
+    // The comment syntax of the run, which a data format may record; none when it is not known.
+    const CommentSyntax* syntax = nullptr;
     FileCounts totals;
     // The files counted so far, which got their row or record.
     std::uint64_t files_counted = 0;

@@ -18,15 +18,23 @@ void append_hex(std::string& out, std::string_view bytes) {
     }
 }
 
-// "name":"..." and, for a name that is not valid UTF-8, "name_hex" with its exact bytes.
-void append_json_name(std::string& out, std::string_view name) {
-    out += "\"name\":";
-    append_json_string(out, name);
-    if (!is_utf8(name)) {
-        out += ",\"name_hex\":\"";
-        append_hex(out, name);
+// "KEY":"..." and, for bytes that are not valid UTF-8, "KEY_hex" with them exactly.
+void append_json_bytes(std::string& out, std::string_view key, std::string_view bytes) {
+    out += '"';
+    out += key;
+    out += "\":";
+    append_json_string(out, bytes);
+    if (!is_utf8(bytes)) {
+        out += ",\"";
+        out += key;
+        out += "_hex\":\"";
+        append_hex(out, bytes);
         out += '"';
     }
+}
+
+void append_json_name(std::string& out, std::string_view name) {
+    append_json_bytes(out, "name", name);
 }
 
 void append_json_counts(std::string& out, const FileCounts& counts) {
@@ -46,8 +54,8 @@ void append_json_separator(std::string& out, bool first) {
     out += first ? "\n" : ",\n";
 }
 
-void start_json(Report&, std::string& out) {
-    append_json_document_start(out);
+void start_json(Report& report, std::string& out) {
+    append_json_document_start(out, report.syntax);
 }
 
 void json_counted_file(Report& report, std::string_view, std::string_view path,
@@ -120,8 +128,21 @@ void append_json_string(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-void append_json_document_start(std::string& out) {
-    out += "{\"files\":[";
+void append_json_document_start(std::string& out, const CommentSyntax* syntax) {
+    out += '{';
+    if (syntax != nullptr && syntax->count > 1) {
+        out += "\"comments\":[";
+        for (std::size_t index = 0; index < syntax->count; ++index) {
+            append_json_separator(out, index == 0);
+            out += '{';
+            append_json_bytes(out, "start", syntax->pairs[index].start);
+            out += ',';
+            append_json_bytes(out, "end", syntax->pairs[index].end);
+            out += '}';
+        }
+        out += "\n],\n";
+    }
+    out += "\"files\":[";
 }
 
 void append_json_counted(std::string& out, std::string_view name, const FileCounts& counts,

@@ -13,8 +13,10 @@
 void append_json_string(std::string& out, std::string_view bytes);
 
 // The document: {"files":[...],"failures":[...],"totals":{...}}, one record a line. The files
-// come as they are counted; the failures, held by the caller, are written at its end.
-void append_json_document_start(std::string& out);
+// come as they are counted; the failures, held by the caller, are written at its end. Under more
+// than one pair of delimiters the document begins with them, in their order:
+// {"comments":[{"start":"//","end":""},...],"files":...; under one pair it does not.
+void append_json_document_start(std::string& out, const CommentSyntax* syntax = nullptr);
 
 // One counted file, after the separator from the record before it unless it is the first.
 void append_json_counted(std::string& out, std::string_view name, const FileCounts& counts,

@@ -31,8 +31,6 @@ constexpr std::string_view start_hint =
 constexpr std::string_view end_prompt = "END of comment delimeter string ?";
 constexpr std::string_view end_hint = "[RETURN only of comments terminate at end of line.]";
 constexpr std::string_view name_prompt = "Program source filename to count QUESK ? ";
-// An argument that stands for an empty delimiter, which the command line cannot carry.
-constexpr std::string_view empty_delimiter_argument = "()";
 // A name argument that begins with this names a list of names; "-" after it, standard input.
 constexpr char list_mark = '@';
 constexpr std::string_view standard_input_list = "-";
@@ -44,13 +42,6 @@ constexpr std::string_view standard_input_list = "-";
 constexpr int incomplete_report_status = 1;
 constexpr int cannot_start_status = 2;
 constexpr std::string_view no_memory_message = "quesk: not enough memory to read files\n";
-
-std::string delimiter_from_argument(std::string_view argument) {
-    if (argument == empty_delimiter_argument) {
-        return {};
-    }
-    return std::string(argument.substr(0, max_delimiter_length));
-}
 
 std::string ask_delimiter(Console& console, std::string_view prompt, std::string_view hint) {
     put_prompt_line(console, prompt);
@@ -75,7 +66,8 @@ std::string ask_name(Console& console) {
 
 struct Run {
     Console& console;
-    Delimiters delimiters;
+    // The first pair from the arguments or the answers, the others from QUESK_COMMENTS.
+    CommentSyntax syntax;
     Report report;
     // Each part of the report is formatted here, then written; its room is kept from part to part.
     std::string part;
@@ -228,7 +220,7 @@ void count_matches(Run& run, std::string_view pattern) {
                 report_counted_ahead(run, Waiting::no);
             }
         } else {
-            report_file(run, *match, count_file(match->system_path, run.delimiters, *run.block));
+            report_file(run, *match, count_file(match->system_path, run.syntax, *run.block));
         }
     }
 }
@@ -330,10 +322,14 @@ int run_quesk(int argc, char** argv) {
     if (!settings.format->is_data) {
         put_line(console, banner);
     }
-    run.delimiters.start = argc > 1 ? delimiter_from_argument(argv[1])
-                                    : ask_delimiter(console, start_prompt, start_hint);
-    run.delimiters.end =
-        argc > 2 ? delimiter_from_argument(argv[2]) : ask_delimiter(console, end_prompt, end_hint);
+    // "()" stands for an empty delimiter, which the command line cannot carry.
+    run.syntax = settings.comments;
+    Delimiters& first_pair = run.syntax.pairs[0];
+    first_pair.start =
+        argc > 1 ? delimiter_from_word(argv[1]) : ask_delimiter(console, start_prompt, start_hint);
+    first_pair.end =
+        argc > 2 ? delimiter_from_word(argv[2]) : ask_delimiter(console, end_prompt, end_hint);
+    run.report.syntax = &run.syntax;
     start_report(run.report, run.part);
     put_part(run);
 
@@ -343,7 +339,7 @@ int run_quesk(int argc, char** argv) {
     if (settings.threads > 1) {
         run.ahead.reset(new (std::nothrow) CountAhead);
         if (run.ahead &&
-            !start_counting_ahead(*run.ahead, settings.threads, run.delimiters, run.block.get())) {
+            !start_counting_ahead(*run.ahead, settings.threads, run.syntax, run.block.get())) {
             run.ahead.reset();
         }
     }

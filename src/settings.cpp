@@ -32,6 +32,8 @@ constexpr std::string_view help_examples_posix =
     "  quesk '/*' '*/' 'src/*.c' 'src/*.h'\n"
     "To count a tree, in one report:\n"
     "  quesk '/*' '*/' 'src/**/*.c' 'src/**/*.h'\n"
+    "C++, with both of its comment syntaxes:\n"
+    "  QUESK_COMMENTS='/* */' quesk '//' '()' 'src/**/*.cpp' 'src/**/*.h'\n"
     "The files that git tracks, named on standard input:\n"
     "  git ls-files -z '*.c' | quesk '/*' '*/' @-\n"
     "A name that begins with @ is given as ./@NAME.\n"
@@ -41,15 +43,21 @@ constexpr std::string_view help_examples_windows =
     "  quesk /* */ src\\*.c src\\*.h\n"
     "To count a tree, in one report:\n"
     "  quesk /* */ \"src\\**\\*.c\" \"src\\**\\*.h\"\n"
+    "C++, with both of its comment syntaxes:\n"
+    "  set QUESK_COMMENTS=/* */\n"
+    "  quesk // () \"src\\**\\*.cpp\" \"src\\**\\*.h\"\n"
     "A name that begins with @ is given as .\\@NAME.\n"
     "\n";
 constexpr std::string_view help_settings =
+    "QUESK_COMMENTS='START END ...': more pairs of delimiters, beside the first,\n"
+    "for a language with several comment syntaxes; () for an empty one.\n"
     "QUESK_FORMAT=csv or QUESK_FORMAT=json: data for scripts instead of the table.\n"
     "QUESK_THREADS=N: count on N threads (0 or unset: one per processor, up to 16;\n"
     "1 counts one file at a time); the report is the same.\n"
     "Exit status: 0 when every name matched and every file was counted; 1 when a\n"
     "name matched nothing, a file got no row, a list of names could not be read or\n"
-    "the report could not be written; 2 for a bad QUESK_FORMAT or QUESK_THREADS.\n"
+    "the report could not be written; 2 for a bad QUESK_FORMAT, QUESK_THREADS or\n"
+    "QUESK_COMMENTS.\n"
     "quesk --help, quesk --version: this text, the version.\n";
 constexpr std::string_view help_end_posix =
     "The manual: man quesk, or README.md with the sources.\n";
@@ -74,6 +82,7 @@ constexpr std::string_view version_text = "quesk " QUESK_VERSION "\n";
 
 constexpr const char* format_variable = "QUESK_FORMAT";
 constexpr const char* threads_variable = "QUESK_THREADS";
+constexpr const char* comments_variable = "QUESK_COMMENTS";
 constexpr std::string_view bad_threads_message =
     "quesk: QUESK_THREADS must be a number of threads from 0 to 256 (0 for one per processor), "
     "or empty\n";
@@ -120,9 +129,15 @@ std::string unknown_format_message() {
     return "quesk: QUESK_FORMAT must be " + names + ", or empty for the table\n";
 }
 
-std::string_view environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+std::string environment(const char* name) {
+    return environment_value(name);
+}
+
+// An argument, or a word of QUESK_COMMENTS, that stands for an empty delimiter.
+constexpr std::string_view empty_delimiter_word = "()";
+
+constexpr bool is_blank(char character) {
+    return character == ' ' || character == '\t';
 }
 
 }  // namespace
@@ -144,7 +159,54 @@ Settings read_settings(int argc, char** argv) {
         return settings;
     }
     settings.threads = threads_within_open_files(*threads, open_files_free());
+    settings.problem =
+        comment_pairs_from_setting(environment(comments_variable), settings.comments);
     return settings;
+}
+
+std::string delimiter_from_word(std::string_view word) {
+    if (word == empty_delimiter_word) {
+        return {};
+    }
+    return std::string(word.substr(0, max_delimiter_length));
+}
+
+std::string comment_pairs_from_setting(std::string_view setting, CommentSyntax& syntax) {
+    syntax.count = 1;
+    std::size_t words = 0;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < setting.size() && is_blank(setting[at])) {
+            ++at;
+        }
+        if (at == setting.size()) {
+            break;
+        }
+        std::size_t word_end = at;
+        while (word_end < setting.size() && !is_blank(setting[word_end])) {
+            ++word_end;
+        }
+        const std::size_t pair = 1 + words / 2;
+        if (pair < most_comment_pairs) {
+            std::string& delimiter =
+                words % 2 == 0 ? syntax.pairs[pair].start : syntax.pairs[pair].end;
+            delimiter = delimiter_from_word(setting.substr(at, word_end - at));
+        }
+        ++words;
+        at = word_end;
+    }
+    if (words % 2 != 0) {
+        return "quesk: QUESK_COMMENTS must hold delimiters in pairs, each start with its end"
+               " (() for an empty one); it holds " +
+               std::to_string(words) + "\n";
+    }
+    if (1 + words / 2 > most_comment_pairs) {
+        return "quesk: QUESK_COMMENTS holds " + std::to_string(words / 2) +
+               " pairs of delimiters; at most " + std::to_string(most_comment_pairs - 1) +
+               " can be added to the first\n";
+    }
+    syntax.count = 1 + words / 2;
+    return {};
 }
 
 std::optional<unsigned> threads_from_setting(std::string_view setting) {

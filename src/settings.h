@@ -1,11 +1,13 @@
-// The run's settings: the flags of the command line and the environment's QUESK_FORMAT and
-// QUESK_THREADS, read once into one record before the run starts.
+// The run's settings: the flags of the command line and the environment's QUESK_FORMAT,
+// QUESK_THREADS and QUESK_COMMENTS, read once into one record before the run starts.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "records.h"
 
 struct ReportFormat;
 
@@ -21,6 +23,9 @@ struct Settings {
     const ReportFormat* format = nullptr;
     // The threads that count the files, one or more.
     unsigned threads = 1;
+    // The pairs of delimiters that QUESK_COMMENTS adds, from pairs[1] on; pairs[0] is left for
+    // run control to settle from the arguments or the answers.
+    CommentSyntax comments;
 };
 
 // The settings of this run, from its arguments and its environment. The flags are looked at
@@ -30,6 +35,16 @@ Settings read_settings(int argc, char** argv);
 // The number of counting threads that a setting asks for: a whole number from 1 to
 // `most_threads`, or 0 or empty for `default_threads()`. None for anything else.
 std::optional<unsigned> threads_from_setting(std::string_view setting);
+
+// Reads the pairs of delimiters that a QUESK_COMMENTS setting adds, from `syntax.pairs[1]` on, and
+// sets `syntax.count`: the words between blanks (spaces or tabs) taken two by two as start and
+// end, each cut to `max_delimiter_length` characters, "()" standing for an empty one. Gives what
+// is wrong with the setting (one line, ended), or nothing; then `syntax.count` is 1.
+std::string comment_pairs_from_setting(std::string_view setting, CommentSyntax& syntax);
+
+// A delimiter as an argument or a word of QUESK_COMMENTS gives it: "()" for an empty one, others
+// cut to `max_delimiter_length` characters.
+std::string delimiter_from_word(std::string_view word);
 
 // One for each processor this program may run on, up to `most_default_threads`.
 unsigned default_threads();

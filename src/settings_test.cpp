@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
+#include "records.h"
 
 namespace {
 
@@ -46,6 +49,59 @@ TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondTwelve) {
         EXPECT_EQ(threads_within_open_files(each.threads, each.open_files_free), each.expected)
             << each.threads << " threads, " << each.open_files_free << " files free";
     }
+}
+
+// The pairs a QUESK_COMMENTS setting adds, after the first, as start and end.
+std::vector<Delimiters> added_pairs(std::string_view setting, std::string& problem) {
+    CommentSyntax syntax;
+    problem = comment_pairs_from_setting(setting, syntax);
+    return {syntax.pairs + 1, syntax.pairs + syntax.count};
+}
+
+TEST(CommentPairsFromSetting, WordsBetweenBlanksTwoByTwo) {
+    const std::string long_word(100, 'x');
+    const struct {
+        std::string setting;
+        std::vector<Delimiters> pairs;
+    } cases[] = {
+        {"", {}},
+        {" \t  ", {}},
+        {"/* */", {{"/*", "*/"}}},
+        {"\t --[[   ]] ", {{"--[[", "]]"}}},
+        {"/* */ # ()", {{"/*", "*/"}, {"#", ""}}},
+        {"() ()", {{"", ""}}},
+        // "()" stands for an empty delimiter only as a whole word.
+        {"(*) ((", {{"(*)", "(("}}},
+        {long_word + " x", {{std::string(79, 'x'), "x"}}},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14",
+         {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"7", "8"}, {"9", "10"}, {"11", "12"}, {"13", "14"}}},
+    };
+    for (const auto& each : cases) {
+        std::string problem;
+        const std::vector<Delimiters> pairs = added_pairs(each.setting, problem);
+        EXPECT_EQ(problem, "") << each.setting;
+        ASSERT_EQ(pairs.size(), each.pairs.size()) << each.setting;
+        for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+            EXPECT_EQ(pairs[pair].start, each.pairs[pair].start) << each.setting;
+            EXPECT_EQ(pairs[pair].end, each.pairs[pair].end) << each.setting;
+        }
+    }
+}
+
+TEST(CommentPairsFromSetting, AnOddNumberOrTooManyPairsIsOneLineThatSaysWhy) {
+    std::string problem;
+    EXPECT_TRUE(added_pairs("/*", problem).empty());
+    EXPECT_EQ(problem,
+              "quesk: QUESK_COMMENTS must hold delimiters in pairs, each start with its end (() for"
+              " an empty one); it holds 1\n");
+    added_pairs("/* */ //", problem);
+    EXPECT_EQ(problem,
+              "quesk: QUESK_COMMENTS must hold delimiters in pairs, each start with its end (() for"
+              " an empty one); it holds 3\n");
+    EXPECT_TRUE(added_pairs("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", problem).empty());
+    EXPECT_EQ(problem,
+              "quesk: QUESK_COMMENTS holds 8 pairs of delimiters; at most 7 can be added to the"
+              " first\n");
 }
 
 }  // namespace

@@ -8,72 +8,82 @@
 
 namespace {
 
-// While the two counts of a stretch still differ, they are fed this much at a time, so that the
-// one begun inside a comment is dropped soon after they agree.
+// While the counts of a stretch still differ, they are fed this much at a time, so that those
+// begun inside a comment are dropped soon after they agree.
 constexpr std::size_t agreement_check_length = 1 << 14;
-
-bool comment_can_open(const Delimiters& delimiters) {
-    return !delimiters.start.empty() && !delimiters.end.empty();
-}
 
 }  // namespace
 
-void start_stretch_count(StretchCounter& counter, const Delimiters& delimiters) {
-    counter.outside = CountState{};
-    counter.inside = CountState{};
-    counter.inside.in_comment = true;
-    counter.apart = comment_can_open(delimiters);
-    counter.outside_when_met = {};
-    counter.inside_when_met = {};
+void start_stretch_count(StretchCounter& counter, const CommentSyntax& syntax) {
+    counter.apart_count = 0;
+    for (std::size_t state = 0; state < comment_states; ++state) {
+        counter.states[state] = CountState{};
+        counter.states[state].in_comment = static_cast<OpenComment>(state);
+        counter.apart[state] =
+            state > 0 && state <= syntax.count && can_leave_comment_open(syntax.pairs[state - 1]);
+        counter.apart_count += counter.apart[state] ? 1 : 0;
+        counter.when_met[state] = {};
+        counter.outside_when_met[state] = {};
+    }
 }
 
 void count_stretch_block(StretchCounter& counter, const unsigned char* data, std::size_t size,
-                         const Delimiters& delimiters) {
-    while (counter.apart && size > 0) {
+                         const CommentSyntax& syntax) {
+    CountState& outside = counter.states[0];
+    while (counter.apart_count > 0 && size > 0) {
         const std::size_t take = std::min(size, agreement_check_length);
-        count_block(counter.outside, data, take, delimiters);
-        count_block(counter.inside, data, take, delimiters);
-        // Both have cut the same pieces from the same bytes; once they agree on the comment, the
-        // rest of the stretch adds the same to both.
-        if (counter.outside.in_comment == counter.inside.in_comment) {
-            counter.apart = false;
-            counter.outside_when_met = counter.outside.counts;
-            counter.inside_when_met = counter.inside.counts;
+        count_block(outside, data, take, syntax);
+        for (std::size_t state = 1; state < comment_states; ++state) {
+            if (!counter.apart[state]) {
+                continue;
+            }
+            CountState& inside = counter.states[state];
+            count_block(inside, data, take, syntax);
+            // Both have cut the same pieces from the same bytes; once they agree on the comment,
+            // the rest of the stretch adds the same to both.
+            if (inside.in_comment == outside.in_comment) {
+                counter.apart[state] = false;
+                --counter.apart_count;
+                counter.when_met[state] = inside.counts;
+                counter.outside_when_met[state] = outside.counts;
+            }
         }
         data += take;
         size -= take;
     }
     if (size > 0) {
-        count_block(counter.outside, data, size, delimiters);
+        count_block(outside, data, size, syntax);
     }
 }
 
-StretchCount finish_stretch_count(StretchCounter& counter, const Delimiters& delimiters) {
+StretchCount finish_stretch_count(StretchCounter& counter, const CommentSyntax& syntax) {
     StretchCount result;
-    result.counts[0] = finish_count(counter.outside, delimiters);
-    result.leaves_comment_open[0] = counter.outside.in_comment;
-    result.ends_text = counter.outside.ended;
-    if (counter.apart) {
-        result.counts[1] = finish_count(counter.inside, delimiters);
-        result.leaves_comment_open[1] = counter.inside.in_comment;
-        return result;
+    const FileCounts& outside = result.counts[0] = finish_count(counter.states[0], syntax);
+    result.leaves_comment_open[0] = counter.states[0].in_comment;
+    result.ends_text = counter.states[0].ended;
+    for (std::size_t state = 1; state < comment_states; ++state) {
+        if (counter.apart[state]) {
+            result.counts[state] = finish_count(counter.states[state], syntax);
+            result.leaves_comment_open[state] = counter.states[state].in_comment;
+            continue;
+        }
+        // Agreed with the count begun outside, or never counted, when both stand at nothing.
+        FileCounts& inside = result.counts[state];
+        inside = counter.when_met[state];
+        const FileCounts& met = counter.outside_when_met[state];
+        inside.code += outside.code - met.code;
+        inside.comment += outside.comment - met.comment;
+        inside.blank += outside.blank - met.blank;
+        inside.commented += outside.commented - met.commented;
+        set_total(inside);
+        result.leaves_comment_open[state] = result.leaves_comment_open[0];
     }
-    FileCounts& inside = result.counts[1];
-    inside = counter.inside_when_met;
-    const FileCounts& outside = result.counts[0];
-    const FileCounts& met = counter.outside_when_met;
-    inside.code += outside.code - met.code;
-    inside.comment += outside.comment - met.comment;
-    inside.blank += outside.blank - met.blank;
-    inside.commented += outside.commented - met.commented;
-    set_total(inside);
-    result.leaves_comment_open[1] = result.leaves_comment_open[0];
     return result;
 }
 
 FileCounts join_stretches(const StretchCount* stretches, std::size_t count) {
     FileCounts joined;
-    bool in_comment = false;
+    OpenComment in_comment = 0;
     for (std::size_t index = 0; index < count; ++index) {
         const StretchCount& stretch = stretches[index];
         add_counts(joined, stretch.counts[in_comment]);
@@ -97,9 +107,9 @@ StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t
 }
 
 StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
-                                const Delimiters& delimiters, ReadBlock& block) {
+                                const CommentSyntax& syntax, ReadBlock& block) {
     StretchCounter counter;
-    start_stretch_count(counter, delimiters);
+    start_stretch_count(counter, syntax);
     const std::uint64_t planned_start = index * plan.length;
     const std::uint64_t planned_end = std::min(planned_start + plan.length, plan.size);
     const bool last = planned_end == plan.size;
@@ -120,7 +130,7 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
     bool begun = index == 0;
     bool ended_early = false;
     bool read_failed = false;
-    while (read_at < plan.size && !counter.outside.ended) {
+    while (read_at < plan.size && !counter.states[0].ended) {
         if (read_at >= read_up_to) {
             read_up_to = std::min(plan.size, read_at + next_reach);
             next_reach = std::min<std::uint64_t>(next_reach * 2, sizeof block.bytes);
@@ -166,14 +176,14 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
             if (const void* feed = std::memchr(bytes + from, line_feed, size - from)) {
                 const std::size_t through =
                     static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
-                count_stretch_block(counter, bytes, through, delimiters);
+                count_stretch_block(counter, bytes, through, syntax);
                 break;
             }
         }
-        count_stretch_block(counter, bytes, size, delimiters);
+        count_stretch_block(counter, bytes, size, syntax);
         position += size;
     }
-    StretchCount result = finish_stretch_count(counter, delimiters);
+    StretchCount result = finish_stretch_count(counter, syntax);
     result.ends_text = result.ends_text || ended_early || read_failed;
     result.read_failed = read_failed;
     return result;

@@ -1,9 +1,9 @@
 // Counting one file in stretches, on several threads.
 //
 // A stretch is a part of a file that begins at the file's start or just after a line feed. A
-// piece begins there too, so of all that comes before, only whether a comment is open carries
-// into the stretch. Each stretch is counted for both states it may begin in, and the stretches
-// are joined in order.
+// piece begins there too, so of all that comes before, only which comment is open carries into
+// the stretch. Each stretch is counted for every state it may begin in, none open or the comment
+// of one pair, and the stretches are joined in order.
 #pragma once
 
 #include <cstddef>
@@ -13,35 +13,42 @@
 #include "platform.h"
 #include "records.h"
 
+// The states a stretch may begin in: no comment open, or that of one pair (as `OpenComment`
+// numbers them).
+inline constexpr std::size_t comment_states = most_comment_pairs + 1;
+
 struct StretchCount {
-    // Indexed by whether the stretch begins inside a comment. When no line can open a comment
-    // (either delimiter is empty) no stretch begins inside one, and [1] is a copy of [0].
-    FileCounts counts[2];
-    bool leaves_comment_open[2] = {false, true};
+    // Indexed by the comment open where the stretch begins. A state that no stretch can begin in
+    // (that of a pair whose comment cannot stay open: its start or its end is empty, or of no
+    // pair at all) has a copy of [0].
+    FileCounts counts[comment_states];
+    OpenComment leaves_comment_open[comment_states] = {};
     // Nothing after this stretch belongs to the text: a Ctrl-Z ended it, or the file ended early.
     bool ends_text = false;
     // A read failed before the stretch was counted to its end (which ends the text too).
     bool read_failed = false;
 };
 
-// One stretch's count, fed block by block. The count begun inside a comment is kept only until
-// both agree on whether a comment is open: from there on every line counts the same for both.
+// One stretch's count, fed block by block, from every state it may begin in. Each count begun
+// inside a comment is kept only until it agrees with the one begun outside on which comment is
+// open: from there on every line counts the same for both.
 struct StretchCounter {
-    CountState outside;
-    CountState inside;
-    bool apart = false;
-    // Where both stood when they came to agree.
-    FileCounts outside_when_met;
-    FileCounts inside_when_met;
+    CountState states[comment_states];
+    // Still counted on its own.
+    bool apart[comment_states] = {};
+    std::size_t apart_count = 0;
+    // Where a state and the one begun outside stood when they came to agree.
+    FileCounts when_met[comment_states];
+    FileCounts outside_when_met[comment_states];
 };
 
-void start_stretch_count(StretchCounter& counter, const Delimiters& delimiters);
+void start_stretch_count(StretchCounter& counter, const CommentSyntax& syntax);
 
 // Feeds the next block of the stretch's raw bytes, as `count_block` does.
 void count_stretch_block(StretchCounter& counter, const unsigned char* data, std::size_t size,
-                         const Delimiters& delimiters);
+                         const CommentSyntax& syntax);
 
-StretchCount finish_stretch_count(StretchCounter& counter, const Delimiters& delimiters);
+StretchCount finish_stretch_count(StretchCounter& counter, const CommentSyntax& syntax);
 
 // The counts of a whole file from its stretches in order, the first begun outside a comment.
 FileCounts join_stretches(const StretchCount* stretches, std::size_t count);
@@ -64,4 +71,4 @@ StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t
 // hold no line feed is empty: the one before reaches past it. Several threads may count stretches
 // of one file at once.
 StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
-                                const Delimiters& delimiters, ReadBlock& block);
+                                const CommentSyntax& syntax, ReadBlock& block);

@@ -25,18 +25,14 @@ namespace {
 
 // ---- Stretches: parts of a text that begin just after a line feed, counted apart ----
 
-bool comment_can_open(const Delimiters& delimiters) {
-    return !delimiters.start.empty() && !delimiters.end.empty();
-}
-
 StretchCount count_stretch_in_blocks(std::string_view text, std::size_t block_size,
-                                     const Delimiters& delimiters) {
+                                     const CommentSyntax& syntax) {
     StretchCounter counter;
-    start_stretch_count(counter, delimiters);
+    start_stretch_count(counter, syntax);
     in_blocks(text, block_size, [&](const unsigned char* data, std::size_t size) {
-        count_stretch_block(counter, data, size, delimiters);
+        count_stretch_block(counter, data, size, syntax);
     });
-    return finish_stretch_count(counter, delimiters);
+    return finish_stretch_count(counter, syntax);
 }
 
 // Where a stretch may begin: just after each line feed.
@@ -50,25 +46,25 @@ std::vector<std::size_t> stretch_starts(std::string_view text) {
     return starts;
 }
 
-// A stretch's count, for each state it may begin in, must be the piece-by-piece count of its
-// bytes alone from that state, and leave the comment as that count does.
+// A stretch's count, for each state it may begin in (outside a comment, or inside that of a pair
+// whose comment can stay open), must be the piece-by-piece count of its bytes alone from that
+// state, and leave the comment as that count does.
 ::testing::AssertionResult stretch_matches_pieces(std::string_view stretch,
                                                   const StretchCount& counted,
-                                                  const Delimiters& delimiters) {
-    for (const bool begins_inside : {false, true}) {
-        if (begins_inside && !comment_can_open(delimiters)) {
-            break;
+                                                  const CommentSyntax& syntax) {
+    for (std::size_t state = 0; state <= syntax.count; ++state) {
+        const Delimiters& pair = syntax.pairs[state > 0 ? state - 1 : 0];
+        if (state > 0 && (pair.start.empty() || pair.end.empty())) {
+            continue;
         }
-        bool in_comment = begins_inside;
-        const FileCounts expected = count_text_by_pieces(stretch, delimiters, in_comment);
-        if (counted.counts[begins_inside] != expected ||
-            counted.leaves_comment_open[begins_inside] != in_comment) {
+        auto in_comment = static_cast<OpenComment>(state);
+        const FileCounts expected = count_text_by_pieces(stretch, syntax, in_comment);
+        if (counted.counts[state] != expected || counted.leaves_comment_open[state] != in_comment) {
             return ::testing::AssertionFailure()
-                   << "stretch " << shown(stretch) << " begun "
-                   << (begins_inside ? "inside" : "outside") << " a comment: got "
-                   << ::testing::PrintToString(counted.counts[begins_inside]) << ", leaves open "
-                   << counted.leaves_comment_open[begins_inside] << "; expected "
-                   << ::testing::PrintToString(expected) << ", leaves open " << in_comment;
+                   << "stretch " << shown(stretch) << " begun in state " << state << ": got "
+                   << ::testing::PrintToString(counted.counts[state]) << ", leaves open "
+                   << int{counted.leaves_comment_open[state]} << "; expected "
+                   << ::testing::PrintToString(expected) << ", leaves open " << int{in_comment};
         }
     }
     return ::testing::AssertionSuccess();
@@ -76,9 +72,9 @@ std::vector<std::size_t> stretch_starts(std::string_view text) {
 
 // Cuts `text` in two at every line feed, and at all of them at once: each stretch agrees with the
 // pieces from both states, and the stretches joined agree with the whole text's count.
-void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
+void expect_stretches_agree(std::string_view text, const CommentSyntax& delimiters,
                             Generator& generator, std::string_view label) {
-    bool in_comment = false;
+    OpenComment in_comment = 0;
     const FileCounts expected = count_text_by_pieces(text, delimiters, in_comment);
     const std::vector<std::size_t> starts = stretch_starts(text);
     const auto block_size = [&generator] {
@@ -94,11 +90,10 @@ void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
         const ::testing::AssertionResult second =
             stretch_matches_pieces(text.substr(cut), parts[1], delimiters);
         if (!first || !second || joined != expected) {
-            ADD_FAILURE() << label << ": delimiters " << shown(delimiters.start) << " "
-                          << shown(delimiters.end) << ", cut at " << cut << ": " << first.message()
-                          << second.message() << "\n  joined   " << ::testing::PrintToString(joined)
-                          << "\n  expected " << ::testing::PrintToString(expected) << "\n  text "
-                          << shown(text);
+            ADD_FAILURE() << label << ": delimiters " << shown_pairs(delimiters) << ", cut at "
+                          << cut << ": " << first.message() << second.message() << "\n  joined   "
+                          << ::testing::PrintToString(joined) << "\n  expected "
+                          << ::testing::PrintToString(expected) << "\n  text " << shown(text);
             return;
         }
     }
@@ -110,8 +105,8 @@ void expect_stretches_agree(std::string_view text, const Delimiters& delimiters,
     }
     every_line.push_back(count_stretch_in_blocks(text.substr(from), 7, delimiters));
     EXPECT_EQ(join_stretches(every_line.data(), every_line.size()), expected)
-        << label << ": cut at every line feed, delimiters " << shown(delimiters.start) << " "
-        << shown(delimiters.end) << ", text " << shown(text);
+        << label << ": cut at every line feed, delimiters " << shown_pairs(delimiters) << ", text "
+        << shown(text);
 }
 
 TEST(LineCounterStretches, ShortRandomTextsCutAtEveryLineFeed) {
@@ -122,6 +117,34 @@ TEST(LineCounterStretches, ShortRandomTextsCutAtEveryLineFeed) {
             expect_stretches_agree(text, delimiters, generator,
                                    "short input " + std::to_string(input));
         }
+    }
+}
+
+TEST(LineCounterStretches, ShortRandomTextsUnderSeveralPairsCutAtEveryLineFeed) {
+    Generator generator{2512};
+    for (const CommentSyntax& syntax : several_pair_syntaxes) {
+        for (int input = 0; input < 60; ++input) {
+            const std::string text = random_text(generator, syntax, 1 + generator.below(12));
+            expect_stretches_agree(text, syntax, generator, "short input " + std::to_string(input));
+        }
+    }
+}
+
+// A comment of each pair left open across the cut, holding the other pairs' delimiters: the
+// stretch after it must be joined from the count begun inside that pair's comment.
+TEST(LineCounterStretches, CommentOfEachPairOpenAcrossTheCut) {
+    Generator generator{8};
+    const CommentSyntax syntax =
+        syntax_of({{"//", ""}, {"/*", "*/"}, {"{-", "-}"}, {"#", "#"}, {"--[[", "]]"}});
+    const std::string texts[] = {
+        "x;\n/* a // b\n{- c # d --[[\n*/ y;\nz; // e\n"s,
+        "x;\n{- a /* b\n*/ c # d\n-} y;\nz;\n"s,
+        "# a\n/* b -} ]]\nc # d\ne;\n"s,
+        "x --[[ a\n-} */ #\n]] z\n/* w\n"s,
+        "--[[\n-- a\n\n]]\n-- b\n"s,
+    };
+    for (const std::string& text : texts) {
+        expect_stretches_agree(text, syntax, generator, "open across the cut");
     }
 }
 
@@ -143,6 +166,9 @@ TEST(LineCounterStretches, SeamsOnTheBytesThatMatter) {
         for (const Delimiters& delimiters : delimiter_pairs) {
             expect_stretches_agree(text, delimiters, generator, "seam text");
         }
+        for (const CommentSyntax& syntax : several_pair_syntaxes) {
+            expect_stretches_agree(text, syntax, generator, "seam text");
+        }
     }
 }
 
@@ -154,7 +180,7 @@ class FileStretches : public ::testing::Test {
     void TearDown() override { std::remove(path_.c_str()); }
 
     FileCounts count_in_stretches(std::string_view text, std::uint64_t length,
-                                  const Delimiters& delimiters) {
+                                  const CommentSyntax& delimiters) {
         write_scratch_file(path_, text);
         const std::optional<FileHandle> file = open_file(path_).file;
         EXPECT_TRUE(file.has_value());
@@ -188,6 +214,22 @@ TEST_F(FileStretches, EverySmallLengthJoinsToTheWholeCount) {
             for (std::uint64_t length = 1; length <= 80; ++length) {
                 ASSERT_EQ(count_in_stretches(text, length, delimiters), expected)
                     << "stretches of " << length << ", text " << shown(text);
+            }
+        }
+    }
+}
+
+TEST_F(FileStretches, EverySmallLengthJoinsToTheWholeCountUnderSeveralPairs) {
+    Generator generator{100};
+    for (const CommentSyntax& syntax : several_pair_syntaxes) {
+        for (int input = 0; input < 3; ++input) {
+            const std::string text = random_text(generator, syntax, 4 + generator.below(12));
+            OpenComment in_comment = 0;
+            const FileCounts expected = count_text_by_pieces(text, syntax, in_comment);
+            for (std::uint64_t length = 1; length <= 80; ++length) {
+                ASSERT_EQ(count_in_stretches(text, length, syntax), expected)
+                    << "stretches of " << length << ", pairs " << shown_pairs(syntax) << ", text "
+                    << shown(text);
             }
         }
     }

@@ -11,9 +11,9 @@
 #   QUESK_E2E_SKIP      pass over the cases whose name matches one of these blank-separated globs
 #   QUESK_E2E_PLATFORM  posix (default) or windows; cases marked for another platform are skipped
 #   QUESK_E2E_TIMEOUT   seconds one run of the program may take (default 10)
-#   QUESK_THREADS ...   the program's own variables pass through to it (QUESK_FORMAT excepted),
-#                       unless a case exports its own: QUESK_THREADS=8 runs every case on eight
-#                       threads
+#   QUESK_THREADS ...   the program's own variables pass through to it (QUESK_FORMAT and
+#                       QUESK_COMMENTS excepted), unless a case exports its own:
+#                       QUESK_THREADS=8 runs every case on eight threads
 #
 # A case is a directory under cases/ holding:
 #   case.sh    read by bash in a shell of the case's own (below); defines
@@ -62,7 +62,7 @@
 # case.sh may read $platform (posix or windows) and $error_line_end, the end of a line on standard
 # error there: LF on POSIX, CR LF on Windows.
 # Without stdin the program reads /dev/null. Standard error must stay empty unless the case
-# checks it. QUESK_FORMAT is unset unless the case exports it.
+# checks it. QUESK_FORMAT and QUESK_COMMENTS are unset unless the case exports them.
 #
 # The case's own shell: case.sh is read in a subshell, which reports its settings back to the
 # runner, and read again in a fresh subshell for each of setup, expected_output and check_output,
@@ -80,7 +80,7 @@ cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cases
 terminal_helper=$(dirname "$cases_dir")/stderr_on_terminal.py
 input_terminal_helper=$(dirname "$cases_dir")/on_terminal.py
 nonblocking_helper=$(dirname "$cases_dir")/nonblocking_stdout.py
-unset QUESK_FORMAT
+unset QUESK_FORMAT QUESK_COMMENTS
 platform=${QUESK_E2E_PLATFORM:-posix}
 error_line_end=$'\n'
 [[ $platform == windows ]] && error_line_end=$'\r\n'
