@@ -2,7 +2,8 @@
 // list at once.
 //
 // Input: a byte for the longest name (1 to 16), one for the block (1 to 8), one whose low bit says
-// whether the source fails at its end, one that seeds the sizes of the reads, then the list.
+// whether the source fails at its end, one that the sizes of the reads are drawn from, then the
+// list.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t longest = 1 + take_byte(input) % 16;
     const std::size_t block = 1 + take_byte(input) % 8;
     const bool fails = (take_byte(input) & 1) != 0;
-    unsigned seed = take_byte(input);
+    unsigned read_sizes = take_byte(input);
     const std::string_view list(reinterpret_cast<const char*>(input.data), input.size);
 
     std::size_t at = 0;
@@ -68,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (at == list.size()) {
                 return fails ? -1 : 0;
             }
-            seed = seed * 1103515245u + 12345u;
-            std::size_t take = 1 + (seed >> 16) % 7;
+            read_sizes = read_sizes * 1103515245u + 12345u;
+            std::size_t take = 1 + (read_sizes >> 16) % 7;
             take = std::min({take, capacity, list.size() - at});
             std::memcpy(buffer, list.data() + at, take);
             at += take;
