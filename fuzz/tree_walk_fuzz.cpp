@@ -292,6 +292,10 @@ bool names_have_drives() {
     return false;
 }
 
+bool directory_lacked_descriptor() {
+    return false;
+}
+
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     search_names.clear();
     search_next = 0;

@@ -260,6 +260,13 @@ bool is_regular_file_in(int directory, const char* name) {
     return ::fstatat(directory, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
+// Whether the last directory this thread failed to open failed for want of a descriptor.
+thread_local bool lacked_descriptor = false;
+
+void note_directory_open(bool opened) {
+    lacked_descriptor = !opened && (errno == EMFILE || errno == ENFILE);
+}
+
 void end_search() {
     entry_names.clear();
     entries.clear();
@@ -298,6 +305,7 @@ void start_keeping(const std::string& directory) {
 DIR* start_reading(const std::string& directory) {
     start_keeping(directory);
     DIR* opened = ::opendir(directory.empty() ? "." : directory.c_str());
+    note_directory_open(opened != nullptr);
     kept_readable = opened != nullptr;
     return opened;
 }
@@ -416,6 +424,7 @@ bool names_have_drives() {
 }
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
+    lacked_descriptor = false;
     end_search();
     kept = false;
     if (!system_directory(pattern, directory_prefix)) {
@@ -437,6 +446,10 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
 
 std::optional<FoundFile> find_next() {
     return next_listed_file();
+}
+
+bool directory_lacked_descriptor() {
+    return lacked_descriptor;
 }
 
 std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern) {
@@ -580,11 +593,13 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
 }  // namespace
 
 std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path) {
+    lacked_descriptor = false;
     if (!system_directory(pattern, path)) {
         return std::nullopt;
     }
     const int descriptor =
         ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    note_directory_open(descriptor >= 0);
     if (descriptor < 0) {
         ++reads;
         return std::nullopt;
@@ -600,6 +615,7 @@ std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::
 std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
                                                     bool follow_link,
                                                     const DirectoryIdentity* expected) {
+    lacked_descriptor = false;
     char terminated_name[PATH_MAX];
     // An empty part, as between two separators, names the directory itself.
     if (!terminate(name.empty() ? std::string_view(".") : name, terminated_name)) {
@@ -619,6 +635,7 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         readable = false;
     }
 #endif
+    note_directory_open(descriptor >= 0);
     if (descriptor < 0) {
         ++reads;
         return std::nullopt;
