@@ -369,8 +369,15 @@ std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
         const Reach* reaches_begin = level.reaches.data() + first;
         const Reach* reaches_end = level.reaches.data() + end;
         const Reach* entered = nullptr;
-        const std::optional<WalkDirectory> opened =
+        std::optional<WalkDirectory> opened =
             open_reached(walk, level, reaches_begin, reaches_end, entered);
+        if (!opened && directory_lacked_descriptor() && walk.parent.slot >= 0 &&
+            walk.parent.slot != walk.start.slot) {
+            // The directory above is found again without being held (see `come_back`): its
+            // descriptor may be the one this directory needs.
+            let_go_of(walk, walk.parent);
+            opened = open_reached(walk, level, reaches_begin, reaches_end, entered);
+        }
         if (!opened) {
             note_if_unsearched(walk, walk.shown, name);
             if (walk.unsearched_pending) {
