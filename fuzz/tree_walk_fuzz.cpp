@@ -292,6 +292,10 @@ bool names_have_drives() {
     return false;
 }
 
+bool directory_lacked_descriptor() {
+    return false;
+}
+
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
     search_names.clear();
     search_next = 0;
@@ -453,9 +457,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     make_tree_on_disk();
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(disk_top);
-    // The system is given the typed directory with '/' for '\', and the walk joins the names it
-    // finds by '/'.
-    std::replace(start.begin(), start.end(), '\\', '/');
+    // The paths keep the typed directory as typed, and the walk joins the names it finds by '/'.
     constexpr char path_separator = '/';
 #else
     const char path_separator = separator;

@@ -18,6 +18,21 @@ PatternParts search_parts;
 TreePattern tree_pattern;
 TreeWalk tree_walk;
 std::string full_name_buffer;
+std::string unsearched_buffer;
+
+// A directory as the user would name it in a note: the drive and the directory as typed, without
+// the separator that ends it, or "." for the current one.
+std::string_view unsearched_directory(std::string_view shown_directory) {
+    unsearched_buffer.assign(search_parts.drive).append(shown_directory);
+    if (unsearched_buffer.size() > search_parts.drive.size() + 1 &&
+        (unsearched_buffer.back() == '\\' || unsearched_buffer.back() == '/')) {
+        unsearched_buffer.pop_back();
+    }
+    if (unsearched_buffer.empty()) {
+        unsearched_buffer.push_back('.');
+    }
+    return unsearched_buffer;
+}
 
 std::optional<FoundMatch> in_search_directory(const std::optional<FoundFile>& found) {
     return found ? std::optional<FoundMatch>({*found, search_parts.directory}) : std::nullopt;
@@ -37,7 +52,13 @@ std::optional<FoundMatch> start_search(std::string_view pattern, PlainNames plai
         }
     }
     search = Search::in_directory;
-    return in_search_directory(find_first(searched));
+    const std::optional<FoundFile> found = find_first(searched);
+    if (!found && directory_lacked_descriptor()) {
+        // Nothing more comes of this search.
+        search = Search::name_to_look_up;
+        return FoundMatch{FoundFile{}, search_parts.directory, true};
+    }
+    return in_search_directory(found);
 }
 
 std::optional<FoundMatch> continue_search() {
@@ -115,6 +136,12 @@ std::optional<Match> next_match(std::string_view pattern, PlainNames plain_names
             search_active = false;
             return std::nullopt;
         }
+    }
+    if (found->cannot_be_searched) {
+        const std::string_view directory = unsearched_directory(found->shown_directory);
+        Match unsearched{directory, directory, {}};
+        unsearched.cannot_be_searched = true;
+        return unsearched;
     }
     build_full_name(search_parts.drive, found->shown_directory, found->file.name, full_name_buffer);
     return Match{full_name_buffer, found->file.path, found->file.system_path,

@@ -40,6 +40,9 @@ struct Match {
     // False for a plain name given before the system was asked about it: the caller asks
     // `is_ordinary_file` before it opens the file, and when it is none, the name matched nothing.
     bool known_to_exist = true;
+    // No file: the directory `path` names, as the user would name it, could not be opened for
+    // want of a free descriptor, so the files it holds are left out. The search goes on.
+    bool cannot_be_searched = false;
 };
 
 // What `next_match` does with a plain name that the system may be asked about later (see
@@ -50,6 +53,7 @@ enum class PlainNames { search_now, look_up_later };
 // The next file that `pattern` matches, or none. The call that finds no search under way starts
 // one with `pattern`; later calls go on with that search and ignore their argument, until one
 // gives none and the search is over. A pattern with a wildcard in a directory part walks the
-// tree below the directories typed before it (see tree_walk.h).
+// tree below the directories typed before it (see tree_walk.h). A directory that cannot be opened
+// for want of a descriptor is given as a match that `cannot_be_searched`.
 std::optional<Match> next_match(std::string_view pattern,
                                 PlainNames plain_names = PlainNames::search_now);

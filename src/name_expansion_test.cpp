@@ -331,9 +331,12 @@ TEST_F(NextMatch, LinksAreFollowedToRegularFilesOnly) {
 TEST_F(NextMatch, BackslashSeparatesDirectoriesToo) {
     EXPECT_EQ(all_matches(directory_ + "\\*.c"),
               (std::vector<std::string>{full("C.c", "\\"), full("a.c", "\\"), full("b.c", "\\")}));
-    expect_paths_name({"C.c", "a.c", "b.c"});
+    // The paths keep the directory as typed; only the system is given '/'.
+    EXPECT_EQ(last_paths_, (std::vector<std::string>{directory_ + "\\C.c", directory_ + "\\a.c",
+                                                     directory_ + "\\b.c"}));
+    last_paths_.clear();
     EXPECT_EQ(all_matches(directory_ + "/sub\\x.c"), std::vector<std::string>{full("sub\\x.c")});
-    expect_paths_name({"sub/x.c"});
+    EXPECT_EQ(last_paths_, std::vector<std::string>{directory_ + "/sub\\x.c"});
 }
 
 TEST_F(NextMatch, NameWithoutDirectoryGivesNameWithoutDirectory) {

@@ -48,6 +48,12 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern);
 // The next file of the search under way, or none, which ends it.
 std::optional<FoundFile> find_next();
 
+// True when the last directory that this thread failed to open, to search it (`find_first`) or
+// to walk it (`open_walk_start`, `open_walk_subdirectory`), could not be opened only because no
+// descriptor was free: it may well open once another file is closed, and is not one that cannot
+// be read.
+bool directory_lacked_descriptor();
+
 // When a search for `pattern` would only look up one name, the file it gives should that name
 // prove an ordinary file, without asking the system yet: the caller asks `is_ordinary_file` later,
 // on any thread, before it opens the file. Drops any search under way, as `find_first` does. None

@@ -40,14 +40,17 @@ struct Entry {
 };
 std::vector<Entry> entries;
 std::size_t next_entry = 0;
-// The directory to search as typed, with '\' turned into '/': what found names are opened by.
+// The directory to search as the paths of its files show it: as typed, or as the walk went there.
 std::string directory_prefix;
 std::string found_path;
-// For a search of a held directory: that directory, and what its files are opened by before
-// their names (see `append_held_prefix`).
+// For a search of a held directory: that directory. What the files found are opened by before
+// their names: the directory as typed with '\' turned into '/', or a held directory's prefix
+// (see `append_held_prefix`).
 std::int32_t search_slot = -1;
 std::string system_prefix;
 std::string found_system_path;
+// Where a walk starts, as the system is given it.
+std::string walk_start;
 // The name given by a search without wildcards.
 std::string exact_name;
 // The path that the directory check hands to the system, with a terminating NUL.
@@ -260,6 +263,13 @@ bool is_regular_file_in(int directory, const char* name) {
     return ::fstatat(directory, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
+// Whether the last directory this thread failed to open failed for want of a descriptor.
+thread_local bool lacked_descriptor = false;
+
+void note_directory_open(bool opened) {
+    lacked_descriptor = !opened && (errno == EMFILE || errno == ENFILE);
+}
+
 void end_search() {
     entry_names.clear();
     entries.clear();
@@ -298,6 +308,7 @@ void start_keeping(const std::string& directory) {
 DIR* start_reading(const std::string& directory) {
     start_keeping(directory);
     DIR* opened = ::opendir(directory.empty() ? "." : directory.c_str());
+    note_directory_open(opened != nullptr);
     kept_readable = opened != nullptr;
     return opened;
 }
@@ -353,7 +364,7 @@ void read_entries(DIR* directory, std::string_view wildcard_part) {
 }
 
 bool list_directory(std::string_view wildcard_part) {
-    DIR* directory = start_reading(directory_prefix);
+    DIR* directory = start_reading(system_prefix);
     if (directory == nullptr) {
         return false;
     }
@@ -362,11 +373,19 @@ bool list_directory(std::string_view wildcard_part) {
     return true;
 }
 
-// A found file as the caller is given it: for a held directory, opened by its descriptor.
-FoundFile found_file(std::string_view name) {
-    if (search_slot < 0) {
-        return FoundFile{name, found_path, found_path};
+// The directory of a search by its path: as the system takes it, and as typed for the paths of
+// the files found.
+bool search_directory(const SearchPattern& pattern) {
+    if (!system_directory(pattern, system_prefix)) {
+        return false;
     }
+    directory_prefix.assign(pattern.directory);
+    return true;
+}
+
+// A found file as the caller is given it, `found_path` set: opened by the directory's path as
+// the system takes it, or for a held directory by its descriptor (see `system_prefix`).
+FoundFile found_file(std::string_view name) {
     found_system_path.assign(system_prefix).append(name);
     return FoundFile{name, found_path, found_system_path};
 }
@@ -376,12 +395,13 @@ std::optional<FoundFile> next_listed_file() {
         const Entry& entry = entries[next_entry++];
         const char* name = entry_names.data() + entry.offset;
         found_path.assign(directory_prefix).append(name);
+        const FoundFile found = found_file(name);
         const bool regular =
             !entry.needs_stat ||
-            (search_slot < 0 ? is_regular_file(found_path.c_str())
+            (search_slot < 0 ? is_regular_file(found_system_path.c_str())
                              : is_regular_file_in(held_directories[search_slot].descriptor, name));
         if (regular) {
-            return found_file(name);
+            return found;
         }
     }
     end_search();
@@ -416,9 +436,10 @@ bool names_have_drives() {
 }
 
 std::optional<FoundFile> find_first(const SearchPattern& pattern) {
+    lacked_descriptor = false;
     end_search();
     kept = false;
-    if (!system_directory(pattern, directory_prefix)) {
+    if (!search_directory(pattern)) {
         return std::nullopt;
     }
     const std::string_view last_part = pattern.last_part;
@@ -426,7 +447,7 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
         // A plain name is looked up directly, however large its directory; an empty one names
         // nothing.
         const std::optional<FoundFile> found = plain_name(pattern);
-        return found && is_regular_file(found_path.c_str()) ? found : std::nullopt;
+        return found && is_regular_file(found_system_path.c_str()) ? found : std::nullopt;
     }
     if (!list_directory(last_part)) {
         end_search();
@@ -439,10 +460,14 @@ std::optional<FoundFile> find_next() {
     return next_listed_file();
 }
 
+bool directory_lacked_descriptor() {
+    return lacked_descriptor;
+}
+
 std::optional<FoundFile> file_to_look_up(const SearchPattern& pattern) {
     end_search();
     kept = false;
-    if (!system_directory(pattern, directory_prefix) || has_wildcards(pattern.last_part)) {
+    if (!search_directory(pattern) || has_wildcards(pattern.last_part)) {
         return std::nullopt;
     }
     return plain_name(pattern);
@@ -580,11 +605,15 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
 }  // namespace
 
 std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path) {
-    if (!system_directory(pattern, path)) {
+    lacked_descriptor = false;
+    if (!system_directory(pattern, walk_start)) {
         return std::nullopt;
     }
+    // The paths of the files found show the directory as typed; only the system is given '/'.
+    path.assign(pattern.directory);
     const int descriptor =
-        ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(walk_start.empty() ? "." : walk_start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    note_directory_open(descriptor >= 0);
     if (descriptor < 0) {
         ++reads;
         return std::nullopt;
@@ -600,6 +629,7 @@ std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::
 std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
                                                     bool follow_link,
                                                     const DirectoryIdentity* expected) {
+    lacked_descriptor = false;
     char terminated_name[PATH_MAX];
     // An empty part, as between two separators, names the directory itself.
     if (!terminate(name.empty() ? std::string_view(".") : name, terminated_name)) {
@@ -619,6 +649,7 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         readable = false;
     }
 #endif
+    note_directory_open(descriptor >= 0);
     if (descriptor < 0) {
         ++reads;
         return std::nullopt;

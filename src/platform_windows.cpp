@@ -189,6 +189,11 @@ std::optional<FoundFile> find_next() {
     return this_or_next_ordinary_file();
 }
 
+bool directory_lacked_descriptor() {
+    // A walk holds no handle of a directory, and a search's handle is not one of a limited few.
+    return false;
+}
+
 std::optional<FoundFile> file_to_look_up(const SearchPattern&) {
     // The search gives a name as stored, its case included, and passes over hidden files: only
     // the search itself can say what a plain name finds.

@@ -158,6 +158,17 @@ void report_name_without_match(Run& run, std::string_view name) {
 
 enum class Waiting { no, for_room, for_all };
 
+// A directory left out for want of a free descriptor: the names it would have given are unknown,
+// so it is told of on standard error, and the report is incomplete.
+void note_cannot_be_searched(Run& run, std::string_view directory) {
+    run.incomplete = true;
+    erase_progress(run);
+    std::string note = "quesk: ";
+    append_shown(note, directory);
+    note += ": cannot be searched: too many files open\n";
+    put_error(run.console, note);
+}
+
 // Reports the entries counted ahead that are ready, oldest first, each when every one before it
 // has been: waiting, as `waiting` says, until there is room for another entry or until all are
 // reported. Stops when the report fails.
@@ -213,7 +224,16 @@ void count_matches(Run& run, std::string_view pattern) {
             }
             break;
         }
+        // It is not known whether the directory held a match, so no name is said to match none.
         matched = true;
+        if (match->cannot_be_searched) {
+            if (run.ahead) {
+                // The note follows what came before it.
+                report_counted_ahead(run, Waiting::for_all);
+            }
+            note_cannot_be_searched(run, match->path);
+            continue;
+        }
         if (run.ahead) {
             // The match's names and paths are copied: they last only until the next call.
             if (queue_file(*run.ahead, *match, pattern)) {

@@ -59,6 +59,15 @@ WalkDirectory above_after_coming_back(const TreeWalk& walk) {
     return walk.depth == 2 ? walk.start : WalkDirectory{};
 }
 
+// When the directory just failed to open for want of a descriptor, it is to be told of: `shown`
+// and then `name`, a subdirectory's.
+void note_if_unsearched(TreeWalk& walk, std::string_view shown, std::string_view name) {
+    if (directory_lacked_descriptor()) {
+        walk.unsearched.assign(shown).append(name);
+        walk.unsearched_pending = true;
+    }
+}
+
 void let_go_of_all(TreeWalk& walk) {
     let_go_of(walk, walk.current);
     let_go_of(walk, walk.parent);
@@ -150,6 +159,10 @@ void come_back(TreeWalk& walk) {
             walk.depth = index;
             walk.path.resize(walk.levels[index - 1].path_size);
             walk.shown.resize(walk.levels[index - 1].shown_size);
+            note_if_unsearched(walk, walk.shown, name);
+            if (walk.unsearched_pending) {
+                walk.unsearched.push_back(walk.separator);
+            }
             walk.parent = above_after_coming_back(walk);
             return;
         }
@@ -278,6 +291,7 @@ void start_tree_walk(TreeWalk& walk, const TreePattern& tree, const SearchPatter
     walk.shown.assign(tree.shown_directory);
     let_go_of_all(walk);
     walk.file_search_under_way = false;
+    walk.unsearched_pending = false;
     // With no name to match, no directory holds a match: there is nothing to walk.
     if (walk.last_part.empty()) {
         return;
@@ -285,6 +299,7 @@ void start_tree_walk(TreeWalk& walk, const TreePattern& tree, const SearchPatter
     const std::optional<WalkDirectory> start = open_walk_start(
         SearchPattern{tree.start_directory, search.last_part, search.names_a_drive}, walk.path);
     if (!start) {
+        note_if_unsearched(walk, tree.shown_directory, {});
         return;
     }
     walk.start = *start;
@@ -306,6 +321,10 @@ std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
                 return FoundMatch{*found, walk.shown};
             }
             walk.file_search_under_way = false;
+        }
+        if (walk.unsearched_pending) {
+            walk.unsearched_pending = false;
+            return FoundMatch{FoundFile{}, walk.unsearched, true};
         }
         if (walk.depth == 0) {
             let_go_of_all(walk);
@@ -350,9 +369,20 @@ std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
         const Reach* reaches_begin = level.reaches.data() + first;
         const Reach* reaches_end = level.reaches.data() + end;
         const Reach* entered = nullptr;
-        const std::optional<WalkDirectory> opened =
+        std::optional<WalkDirectory> opened =
             open_reached(walk, level, reaches_begin, reaches_end, entered);
+        if (!opened && directory_lacked_descriptor() && walk.parent.slot >= 0 &&
+            walk.parent.slot != walk.start.slot) {
+            // The directory above is found again without being held (see `come_back`): its
+            // descriptor may be the one this directory needs.
+            let_go_of(walk, walk.parent);
+            opened = open_reached(walk, level, reaches_begin, reaches_end, entered);
+        }
         if (!opened) {
+            note_if_unsearched(walk, walk.shown, name);
+            if (walk.unsearched_pending) {
+                walk.unsearched.push_back(walk.separator);
+            }
             continue;
         }
         append_walked_name(walk.path, name, walk.separator);

@@ -40,6 +40,9 @@ struct FoundMatch {
     // directory as typed, then each directory walked and its separator (for a plain search, the
     // directory as typed).
     std::string_view shown_directory;
+    // No file: `shown_directory` could not be opened for want of a free descriptor, so what it
+    // holds is left out. The search goes on with the rest.
+    bool cannot_be_searched = false;
 };
 
 // The state of one walk. Its buffers keep their room from one walk to the next.
@@ -102,6 +105,10 @@ struct TreeWalk {
     WalkDirectory start;
     WalkDirectory current;
     WalkDirectory parent;
+    // A directory, as full names show it, left out for want of a descriptor, to be given before
+    // the walk goes on.
+    std::string unsearched;
+    bool unsearched_pending = false;
 
     TreeWalk() = default;
     TreeWalk(const TreeWalk&) = delete;
@@ -116,5 +123,6 @@ void start_tree_walk(TreeWalk& walk, const TreePattern& tree, const SearchPatter
 // The next file of the walk, or none, which ends it. For each directory first its own files, in
 // the order of the directory search, then its subdirectories one after another, sorted by name
 // as the platform compares directory names, each walked the same way. Each directory is walked
-// once, so a file comes once.
+// once, so a file comes once. A directory that cannot be opened for want of a descriptor is
+// given as a match that `cannot_be_searched`.
 std::optional<FoundMatch> next_tree_match(TreeWalk& walk);
