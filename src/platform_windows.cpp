@@ -228,6 +228,29 @@ std::wstring listed_pattern;
 std::wstring left_units;
 std::wstring right_units;
 
+// Appends to `names` the directories that `listed_pattern` names and a walk may enter, each
+// followed by a NUL, and hands each entry to `also`. True when the listing could be read, none
+// found included.
+template <typename EachEntry>
+bool list_enterable_directories(std::string& names, EachEntry also) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE search =
+        ::FindFirstFileExW(listed_pattern.c_str(), FindExInfoBasic, &entry,
+                           FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    do {
+        if (is_enterable_directory(entry)) {
+            append_utf8(std::wstring_view(entry.cFileName), names);
+            names.push_back('\0');
+            also(entry);
+        }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return true;
+}
+
 }  // namespace
 
 bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
@@ -240,21 +263,7 @@ bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
         return false;
     }
     append_utf16(pattern.last_part, listed_pattern);
-    WIN32_FIND_DATAW entry;
-    const HANDLE search =
-        ::FindFirstFileExW(listed_pattern.c_str(), FindExInfoBasic, &entry,
-                           FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) {
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-    }
-    do {
-        if (is_enterable_directory(entry)) {
-            append_utf8(std::wstring_view(entry.cFileName), names);
-            names.push_back('\0');
-        }
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
-    return true;
+    return list_enterable_directories(names, [](const WIN32_FIND_DATAW&) {});
 }
 
 namespace {
@@ -362,23 +371,10 @@ bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, st
     const std::wstring& form = walk_slot_forms[directory.slot];
     listed_pattern.assign(form);
     append_utf16(part, listed_pattern);
-    WIN32_FIND_DATAW entry;
-    const HANDLE search =
-        ::FindFirstFileExW(listed_pattern.c_str(), FindExInfoBasic, &entry,
-                           FindExSearchLimitToDirectories, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) {
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-    }
-    do {
-        if (is_enterable_directory(entry)) {
-            append_utf8(std::wstring_view(entry.cFileName), names);
-            names.push_back('\0');
-            walk_form.assign(form).append(entry.cFileName).push_back(L'\\');
-            identities.push_back(identity_of_form(walk_form));
-        }
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
-    return true;
+    return list_enterable_directories(names, [&](const WIN32_FIND_DATAW& entry) {
+        walk_form.assign(form).append(entry.cFileName).push_back(L'\\');
+        identities.push_back(identity_of_form(walk_form));
+    });
 }
 
 // Files found by a walk are opened by their whole \\?\ path, which needs nothing kept open.
