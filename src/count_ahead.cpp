@@ -279,12 +279,14 @@ bool start_stretching(CountAheadState& ahead, Slot& slot, const FileHandle& file
 // A file that a counting thread opened is closed, or an attempt to open one is over without it:
 // a thread waiting for a descriptor is woken. A waiter counts itself among them under the lock
 // before it looks at `files_open` and `files_closed`, and this looks at the waiters after they
-// have changed, so one of the two sees the other.
+// have changed, so one of the two sees the other. The close is counted before the file leaves
+// the open ones: a thread that finds none open then always finds the descriptor given back, and
+// does not take the file it could not open for one that cannot be opened at all.
 void note_file_gone(CountAheadState& ahead, bool closed, bool lock_held) {
-    --ahead.files_open;
     if (closed) {
         ++ahead.files_closed;
     }
+    --ahead.files_open;
     if (ahead.descriptor_waiters > 0) {
         if (lock_held) {
             ahead.descriptor_signal.notify_all();
