@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <shared_mutex>
 
 #include "count_ahead_testing.h"
 #include "platform.h"
@@ -138,6 +139,10 @@ struct CountAheadState {
     std::atomic<std::uint64_t> files_closed = 0;
     std::atomic<std::size_t> descriptor_waiters = 0;
     std::condition_variable descriptor_signal;
+    // Held shared by every attempt to open a file, and alone by the last attempt before a thread
+    // gives a file up for want of a descriptor: an attempt may hold one for a moment (the
+    // directory a found file is opened in) that no count of open files shows.
+    std::shared_mutex open_attempts;
 };
 
 namespace {
@@ -341,7 +346,8 @@ void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch
 // close a file, counting the stretches that are waiting meanwhile (they may be what holds the
 // files open), and tries again. None when the file cannot be opened; also for want of a
 // descriptor when no other thread has a file open, or is opening one, nor closed one since, to
-// give a descriptor back: they are all held by others.
+// give a descriptor back, and an attempt made while no other is under way fails too: they are
+// all held by others.
 std::optional<FileHandle> open_to_count(CountAheadState& ahead, const std::string& path,
                                         ReadBlock& block, std::unique_lock<std::mutex>& held) {
     for (;;) {
@@ -349,7 +355,11 @@ std::optional<FileHandle> open_to_count(CountAheadState& ahead, const std::strin
         // Counted as open while it is being opened, so that no thread that finds no descriptor
         // meanwhile takes the others for holding none.
         ++ahead.files_open;
-        OpenedFile opened = open_file(path);
+        OpenedFile opened;
+        {
+            const std::shared_lock<std::shared_mutex> attempt(ahead.open_attempts);
+            opened = open_file(path);
+        }
         if (opened.file) {
             return opened.file;
         }
@@ -368,10 +378,28 @@ std::optional<FileHandle> open_to_count(CountAheadState& ahead, const std::strin
             }
         }
         --ahead.descriptor_waiters;
-        const bool freed = ahead.files_closed != closed_before && !ahead.stopping;
+        const bool stopping = ahead.stopping;
+        const bool freed = ahead.files_closed != closed_before;
         held.unlock();
-        if (!freed) {
+        if (stopping) {
             return std::nullopt;
+        }
+        if (!freed) {
+            // No counting thread holds a file, but another's attempt may have held a descriptor
+            // while this one failed: once more, with no other attempt under way.
+            ++ahead.files_open;
+            {
+                const std::unique_lock<std::shared_mutex> alone(ahead.open_attempts);
+                opened = open_file(path);
+            }
+            if (opened.file) {
+                return opened.file;
+            }
+            note_file_gone(ahead, false, false);
+            if (!opened.no_descriptor_free ||
+                (ahead.files_open == 0 && ahead.files_closed == closed_before)) {
+                return std::nullopt;
+            }
         }
     }
 }
@@ -618,6 +646,9 @@ void drop_oldest(CountAhead& handle, std::size_t count) {
     for (std::size_t dropped = 0; dropped < count; ++dropped) {
         slot_of(ahead, ahead.oldest++).state = EntryState::free;
     }
+    // Names that matched nothing are ready without a worker passing over them; once dropped,
+    // their slots take new entries that the workers must not look at before they are published.
+    ahead.next_to_open = std::max(ahead.next_to_open, ahead.oldest);
 }
 
 void stop_counting_ahead(CountAhead& handle) {

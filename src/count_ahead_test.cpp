@@ -2,20 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include "count_ahead_testing.h"
 #include "line_counter.h"
+#include "name_expansion.h"
 #include "platform_testing.h"
 #include "records.h"
 #include "test_support.h"
@@ -23,6 +27,17 @@
 namespace {
 
 const Delimiters c_style{"/*", "*/"};
+
+// The limit on open files under which exactly `free` more can be opened: the descriptors in use
+// need not have the lowest numbers, and a file opened takes the lowest number free.
+rlim_t limit_leaving_free(std::size_t free) {
+    int number = 0;
+    for (std::size_t found = 0;; ++number) {
+        if (::fcntl(number, F_GETFD) < 0 && errno == EBADF && ++found == free) {
+            return static_cast<rlim_t>(number) + 1;
+        }
+    }
+}
 
 // A file in the scratch directory, and the counts that counting it alone gives.
 struct Fixture {
@@ -254,15 +269,91 @@ TEST_F(CountAheadOrder, FewDescriptorsFree) {
     }
     struct rlimit before;
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    const std::uint64_t allowed = before.rlim_cur == RLIM_INFINITY ? 1 << 20 : before.rlim_cur;
-    const std::uint64_t in_use = allowed - open_files_free();
-    for (const std::uint64_t free : {1u, 2u, 3u}) {
+    for (const std::size_t free : {1u, 2u, 3u}) {
         struct rlimit lowered = before;
-        lowered.rlim_cur = static_cast<rlim_t>(in_use + free);
+        lowered.rlim_cur = limit_leaving_free(free);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
         expect_in_order(fixtures, 8);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
     }
+}
+
+// Runs of names that matched nothing, each longer than the entries in flight, between files:
+// they are ready without a counting thread passing over them, and the entries that take their
+// places come back in order with their own counts.
+TEST_F(CountAheadOrder, RunsOfNamesMatchingNothingLongerThanTheEntriesInFlight) {
+    std::vector<Fixture> fixtures;
+    for (int round = 0; round < 4; ++round) {
+        const std::string prefix = "between_runs_" + std::to_string(round) + "_";
+        fixtures.push_back(file(prefix + "first.c", "x;\n"));
+        for (int index = 0; index < 40; ++index) {
+            fixtures.push_back(no_match(prefix + "nothing_" + std::to_string(index) + ".c"));
+        }
+        for (int index = 0; index < 60; ++index) {
+            fixtures.push_back(
+                file(prefix + std::to_string(index) + ".c", std::string(index % 3, '\n') + "/**/"));
+        }
+    }
+    expect_in_order(fixtures, 2);
+}
+
+// Files found by a walk are opened in the directory they were found in, which takes a
+// descriptor of its own for a moment: with two descriptors left, several threads trying at once
+// may each find none, and the file that one of them gives up on would open alone. Every file is
+// counted.
+TEST_F(CountAheadOrder, WalkedFilesWithFewDescriptorsFree) {
+    const std::string directory = ::testing::TempDir() + "quesk_count_ahead_walked";
+    std::filesystem::remove_all(directory);
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    constexpr int file_count = 200;
+    for (int index = 0; index < file_count; ++index) {
+        const std::string path = directory + "/" + std::to_string(index) + ".c";
+        write_scratch_file(path, "x;\n/* y */\n");
+    }
+    const std::string pattern = directory + "/**/*.c";
+    const FileCounts expected{1, 1, 0, 0, 2};
+
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit lowered = before;
+    // One for the directory the walk starts in, and two for opening a file found in it.
+    lowered.rlim_cur = limit_leaving_free(3);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::size_t reported = 0;
+    std::size_t counted = 0;
+    {
+        CountAhead ahead;
+        start_counting_ahead(ahead, 8, c_style);
+        const auto take = [&](bool wait) {
+            const std::size_t ready = oldest_ready(ahead, wait);
+            for (std::size_t place = 0; place < ready; ++place) {
+                const QueuedEntry& entry = ready_entry(ahead, place);
+                ++reported;
+                EXPECT_EQ(entry.counted.status, CountStatus::counted) << entry.path;
+                counted +=
+                    entry.counted.status == CountStatus::counted && entry.counted.counts == expected
+                        ? 1
+                        : 0;
+            }
+            drop_oldest(ahead, ready);
+        };
+        while (const std::optional<Match> match = next_match(pattern)) {
+            EXPECT_FALSE(match->cannot_be_searched);
+            while (!has_room(ahead)) {
+                take(true);
+            }
+            queue_file(ahead, *match, pattern);
+            take(false);
+        }
+        while (reported < file_count && oldest_ready(ahead, true) > 0) {
+            take(false);
+        }
+        stop_counting_ahead(ahead);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(reported, std::size_t{file_count});
+    EXPECT_EQ(counted, std::size_t{file_count});
+    std::filesystem::remove_all(directory);
 }
 
 // Stopping with files queued, some being counted and a large one cut into stretches: it returns,
