@@ -139,6 +139,35 @@ class SharedDirectory {
 // The most directories a walk keeps open at once, with those kept for files waiting in them.
 inline constexpr std::size_t most_walk_directories = 8;
 
+// Whether a walk may keep directories open beyond those it holds, ahead of need: on each thread the
+// directory it last opened a walked file in, and up to `readers` directories at once that threads
+// of the platform layer read ahead of the walk (see `read_ahead_subdirectory`), at most
+// `most_directories_read_at_once`. None while `readers` is 0, as at the start. Allowed only while
+// descriptors are plentiful: each such directory takes one beyond those the run counts on.
+void allow_directories_ahead(std::size_t readers);
+
+// The most directories read ahead at once, each open while it is read: more threads reading
+// directories ahead than this did not make a walk of a tree not in memory any faster.
+inline constexpr std::size_t most_directories_read_at_once = 2;
+
+// Asks for the subdirectory `name` of the walk's directory `directory`, whose files' paths `path`
+// shows, to be read on another thread ahead of the walk, so that its listing is ready when the walk
+// comes to it: the next `find_first_in` or `list_walk_subdirectories` of it is then answered from
+// that read, if what was read is `expected` (what the listing that gave the name found) and the
+// directory the walk has opened. The walk asks in its own order; `depth` (of `directory`) and
+// `order` (among its subdirectories) place the read in it, for `drop_read_ahead`. False when no
+// more can be read ahead now, or not at all: the walk then reads the directory itself.
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
+                             const DirectoryIdentity& expected, std::uint32_t depth,
+                             std::size_t order);
+
+// The walk has gone past the subdirectories asked for at `depth` before `order`, and past all
+// those asked for deeper: what was read of them ahead and not taken is dropped.
+void drop_read_ahead(std::uint32_t depth, std::size_t before_order);
+
+// The walk is over: whatever was read ahead for it is dropped, and its readers end.
+void stop_reading_ahead();
+
 // False while so many directories are kept open for the files waiting in them that a walk should
 // not give files from another before some of those are opened.
 bool room_for_shared_directory();

@@ -20,8 +20,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -79,7 +81,7 @@ std::string kept_directory;
 bool kept_readable = false;
 std::string kept_names;
 std::vector<Subdirectory> kept_subdirectories;
-std::size_t reads = 0;
+std::atomic<std::size_t> reads{0};
 
 // The directories a walk holds open: where it started, the one it is in, the one above it and
 // one it opens beside them; the rest for directories it has left whose files still wait to be
@@ -165,10 +167,39 @@ bool same_identity(const DirectoryIdentity& left, const DirectoryIdentity& right
 
 bool terminate(std::string_view path, char (&terminated)[PATH_MAX]);
 
+// Set while descriptors are plentiful (see `allow_directories_ahead`).
+std::atomic<bool> directories_ahead_allowed{false};
+
+// The directory below a held one that this thread last opened a walked file in, kept open while
+// directories may be kept ahead: the files of one directory are taken a few at a time by one
+// thread, so that most of them are then opened by one call, with no directory to find again and
+// check. `key` is the held path up to the file's name: the start and its generation, the
+// directory's identity and the way there, all of what that directory was checked against.
+struct LastWalkedDirectory {
+    int descriptor = -1;
+    std::size_t key_size = 0;
+    char key[held_prefix_size + 1 + identity_size + 512 + 1];
+
+    LastWalkedDirectory() = default;
+    LastWalkedDirectory(const LastWalkedDirectory&) = delete;
+    LastWalkedDirectory& operator=(const LastWalkedDirectory&) = delete;
+    ~LastWalkedDirectory() { let_go_of_last_walked(); }
+
+    void let_go_of_last_walked() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        descriptor = -1;
+        key_size = 0;
+    }
+};
+thread_local LastWalkedDirectory last_walked;
+
 // The directory that the file of a held path (`rest` after its prefix) is in, with the file's
 // name in `name`: the held directory itself, or one below it by a path, opened now (`opened`) and
 // only if it is still the directory the walk found there, so that no link swapped in since can
-// lead out of the tree. Below 0 when there is none.
+// lead out of the tree; or that directory as this thread opened and checked it for the file
+// before (see `LastWalkedDirectory`). Below 0 when there is none.
 int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name)[PATH_MAX],
                            bool& opened) {
     opened = false;
@@ -181,6 +212,14 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
         name_at == std::string_view::npos || name_at < 1 + identity_size ||
         !terminate(rest.substr(name_at + 1), name)) {
         return -1;
+    }
+    // The held prefix stands just before `rest`, in the same path.
+    const std::string_view key(rest.data() - held_prefix_size, held_prefix_size + name_at);
+    const bool keeps_last = directories_ahead_allowed.load(std::memory_order_relaxed) &&
+                            key.size() <= sizeof last_walked.key;
+    if (keeps_last && last_walked.descriptor >= 0 &&
+        key == std::string_view(last_walked.key, last_walked.key_size)) {
+        return last_walked.descriptor;
     }
     const std::string_view below = rest.substr(1 + identity_size, name_at - 1 - identity_size);
     char terminated_below[PATH_MAX];
@@ -203,6 +242,13 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
                                                      static_cast<std::uint64_t>(status.st_ino)})) {
         ::close(directory);
         return -1;
+    }
+    if (keeps_last) {
+        last_walked.let_go_of_last_walked();
+        last_walked.descriptor = directory;
+        last_walked.key_size = key.size();
+        std::memcpy(last_walked.key, key.data(), key.size());
+        return directory;
     }
     opened = true;
     return directory;
@@ -313,54 +359,74 @@ DIR* start_reading(const std::string& directory) {
     return opened;
 }
 
-// Keeps `entry` when it is, or may be, a directory that a wildcard may enter: never "." or "..",
-// and never a symbolic link, which the listing does not follow.
-void keep_if_subdirectory(const dirent& entry) {
-    const std::string_view name = entry.d_name;
+// What a listing says of an entry's type; unknown where the system does not say.
+unsigned char type_of(const dirent& entry) {
+#ifdef DT_UNKNOWN
+    return entry.d_type;
+#else
+    (void)entry;
+    return 0;
+#endif
+}
+
+// Keeps the entry `name` of type `type` when it is, or may be, a directory that a wildcard may
+// enter: never "." or "..", and never a symbolic link, which the listing does not follow.
+void keep_if_subdirectory(std::string_view name, unsigned char type) {
     if (name == "." || name == "..") {
         return;
     }
     Kind kind = Kind::unknown;
 #ifdef DT_DIR
-    if (entry.d_type == DT_DIR) {
+    if (type == DT_DIR) {
         kind = Kind::directory;
-    } else if (entry.d_type != DT_UNKNOWN) {
+    } else if (type != DT_UNKNOWN) {
         return;
     }
+#else
+    (void)type;
 #endif
     kept_subdirectories.push_back({kept_names.size(), name.size(), kind, false, {}});
     kept_names.append(name);
     kept_names.push_back('\0');
 }
 
-// Reads the rest of `directory`, keeping its subdirectories and, unless `wildcard_part` is
-// empty, the names of the files it matches, sorted.
-void read_entries(DIR* directory, std::string_view wildcard_part) {
-    while (const dirent* entry = ::readdir(directory)) {
-        keep_if_subdirectory(*entry);
-        const std::string_view name = entry->d_name;
-        if (wildcard_part.empty() || !is_listed(name, wildcard_part)) {
-            continue;
-        }
-        bool needs_stat = true;
-#ifdef DT_REG
-        if (entry->d_type == DT_REG) {
-            needs_stat = false;
-        } else if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-            continue;
-        }
-#endif
-        if (!wildcard_match(wildcard_part, name)) {
-            continue;
-        }
-        entries.push_back({entry_names.size(), needs_stat});
-        entry_names.append(name);
-        entry_names.push_back('\0');
+// Keeps the entry as a subdirectory, if it may be one, and unless `wildcard_part` is empty, as a
+// file it matches, if it may be one.
+void take_entry(std::string_view name, unsigned char type, std::string_view wildcard_part) {
+    keep_if_subdirectory(name, type);
+    if (wildcard_part.empty() || !is_listed(name, wildcard_part)) {
+        return;
     }
+    bool needs_stat = true;
+#ifdef DT_REG
+    if (type == DT_REG) {
+        needs_stat = false;
+    } else if (type != DT_LNK && type != DT_UNKNOWN) {
+        return;
+    }
+#endif
+    if (!wildcard_match(wildcard_part, name)) {
+        return;
+    }
+    entries.push_back({entry_names.size(), needs_stat});
+    entry_names.append(name);
+    entry_names.push_back('\0');
+}
+
+void sort_entries() {
     const char* names = entry_names.data();
     std::sort(entries.begin(), entries.end(), [names](const Entry& left, const Entry& right) {
         return std::strcmp(names + left.offset, names + right.offset) < 0;
     });
+}
+
+// Reads the rest of `directory`, keeping its subdirectories and, unless `wildcard_part` is
+// empty, the names of the files it matches, sorted.
+void read_entries(DIR* directory, std::string_view wildcard_part) {
+    while (const dirent* entry = ::readdir(directory)) {
+        take_entry(entry->d_name, type_of(*entry), wildcard_part);
+    }
+    sort_entries();
 }
 
 bool list_directory(std::string_view wildcard_part) {
@@ -521,7 +587,7 @@ bool keep_listed_directory() {
         return false;
     }
     while (const dirent* entry = ::readdir(directory)) {
-        keep_if_subdirectory(*entry);
+        keep_if_subdirectory(entry->d_name, type_of(*entry));
     }
     ::closedir(directory);
     return true;
@@ -579,6 +645,262 @@ void set_system_prefix(WalkDirectory directory, std::string_view path) {
     }
 }
 
+// Reading ahead: while a walk gives the files of one directory, reader threads read the
+// subdirectories it comes to next (see `read_ahead_subdirectory`), each by its way from the start,
+// and keep what a read of it gives: every entry with its type, and for each that may be a
+// subdirectory what a look at it finds. The walk takes that in place of reading the directory it
+// has opened itself, when the reader found there the directory the walk has just checked; else
+// it reads the directory as it would have. A directory read ahead is read once: the walk waits for
+// a read under way and takes back one not yet begun.
+constexpr std::size_t read_ahead_count = 32;
+// What the listings read ahead and not yet taken may take: beyond it no more is asked for.
+constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
+// The readers are woken for every this many directories asked for: waking a thread for each one
+// costs the walk more, when the directories are in memory, than reading them itself. What is
+// asked for and not yet begun when the walk comes to it, the walk reads itself.
+constexpr std::size_t read_ahead_batch = 4;
+// A listing's room beyond this is given back once it has been taken.
+constexpr std::size_t read_ahead_room_kept = std::size_t{256} << 10;
+
+enum class ReadAheadState : unsigned char { free, queued, reading, done };
+
+struct ListedEntry {
+    std::size_t offset;
+    std::size_t size;
+    unsigned char type;
+    // For an entry that may be a subdirectory: what a look at it, not following a link, found.
+    Kind kind;
+    DirectoryIdentity identity;
+};
+
+struct ReadAhead {
+    ReadAheadState state = ReadAheadState::free;
+    // Given up by the walk while being read: the reader frees it.
+    bool dropped = false;
+    // Where the walk comes to it (see `drop_read_ahead`).
+    std::uint32_t depth = 0;
+    std::size_t order = 0;
+    // The way from the start, NUL-terminated, and what the listing found there.
+    std::string path;
+    DirectoryIdentity expected;
+    // What the read gave: false when the directory could not be opened and read, or proved
+    // another one than `expected`.
+    bool readable = false;
+    std::string names;
+    std::vector<ListedEntry> listed;
+};
+
+struct ReadingAhead {
+    std::mutex lock;
+    // Readers wait on `work` for something to read; the walk on `read` for a read under way.
+    std::condition_variable work;
+    std::condition_variable read;
+    ReadAhead records[read_ahead_count];
+    std::size_t bytes_held = 0;
+    std::size_t queued_unannounced = 0;
+    // The start of the walk that reads ahead: held by the walk while the readers run.
+    int start_descriptor = -1;
+    std::int32_t start_slot = -1;
+    ThreadHandle readers[most_directories_read_at_once];
+    std::size_t reader_count = 0;
+    bool stopping = false;
+};
+ReadingAhead reading_ahead;
+std::atomic<std::size_t> readers_allowed{0};
+
+std::size_t bytes_of(const ReadAhead& record) {
+    return record.names.size() + record.listed.size() * sizeof(ListedEntry);
+}
+
+// Under the lock: the record is free again.
+void free_read_ahead(ReadAhead& record) {
+    if (record.state == ReadAheadState::done) {
+        reading_ahead.bytes_held -= bytes_of(record);
+    }
+    record.state = ReadAheadState::free;
+    record.dropped = false;
+    if (record.names.capacity() > read_ahead_room_kept) {
+        std::string().swap(record.names);
+        std::vector<ListedEntry>().swap(record.listed);
+    }
+}
+
+// On a reader, without the lock: reads the directory `record` names, from the start.
+void read_directory_ahead(ReadAhead& record, int start) {
+    record.readable = false;
+    record.names.clear();
+    record.listed.clear();
+    const int descriptor = ::openat(start, record.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat status;
+    DIR* stream = nullptr;
+    if (::fstat(descriptor, &status) != 0 ||
+        !same_identity(record.expected, {static_cast<std::uint64_t>(status.st_dev),
+                                         static_cast<std::uint64_t>(status.st_ino)}) ||
+        (stream = ::fdopendir(descriptor)) == nullptr) {
+        ::close(descriptor);
+        return;
+    }
+    ++reads;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        ListedEntry listed{record.names.size(), name.size(), type_of(*entry), Kind::unknown, {}};
+#ifdef DT_DIR
+        const bool may_be_directory = listed.type == DT_DIR || listed.type == DT_UNKNOWN;
+#else
+        const bool may_be_directory = true;
+#endif
+        if (may_be_directory) {
+            struct stat found;
+            if (::fstatat(descriptor, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(found.st_mode)) {
+                listed.kind = Kind::directory;
+                listed.identity = {static_cast<std::uint64_t>(found.st_dev),
+                                   static_cast<std::uint64_t>(found.st_ino)};
+            } else {
+                listed.kind = Kind::not_directory;
+            }
+        }
+        record.listed.push_back(listed);
+        record.names.append(name);
+        record.names.push_back('\0');
+    }
+    ::closedir(stream);
+    record.readable = true;
+}
+
+// Under the lock: of the records asked for and not yet begun, the one the walk comes to first,
+// or none. Those asked for deeper lie below the directory the walk is in, and come before the
+// rest; at one depth they are in the order of their directory.
+ReadAhead* earliest_queued() {
+    ReadAhead* earliest = nullptr;
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::queued &&
+            (earliest == nullptr || record.depth > earliest->depth ||
+             (record.depth == earliest->depth && record.order < earliest->order))) {
+            earliest = &record;
+        }
+    }
+    return earliest;
+}
+
+void read_ahead_on_reader(void*) {
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    for (;;) {
+        ReadAhead* record = nullptr;
+        reading_ahead.work.wait(held, [&record] {
+            record = earliest_queued();
+            return reading_ahead.stopping || record != nullptr;
+        });
+        if (reading_ahead.stopping) {
+            return;
+        }
+        record->state = ReadAheadState::reading;
+        const int start = reading_ahead.start_descriptor;
+        held.unlock();
+        read_directory_ahead(*record, start);
+        held.lock();
+        record->state = ReadAheadState::done;
+        reading_ahead.bytes_held += bytes_of(*record);
+        if (record->dropped) {
+            free_read_ahead(*record);
+        }
+        reading_ahead.read.notify_all();
+    }
+}
+
+// Ends the readers and drops what they read: the walk that read ahead is over.
+void stop_readers() {
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        reading_ahead.stopping = true;
+    }
+    reading_ahead.work.notify_all();
+    for (std::size_t index = 0; index < reading_ahead.reader_count; ++index) {
+        join_thread(reading_ahead.readers[index]);
+    }
+    reading_ahead.reader_count = 0;
+    reading_ahead.stopping = false;
+    for (ReadAhead& record : reading_ahead.records) {
+        free_read_ahead(record);
+    }
+    reading_ahead.start_slot = -1;
+    reading_ahead.start_descriptor = -1;
+}
+
+// The stack of a reader: it keeps no large buffer there.
+constexpr std::size_t reader_stack_size = std::size_t{128} << 10;
+
+// Readies readers for the walk that started at `start`; false when none can read for it.
+bool readers_ready(std::int32_t start) {
+    if (reading_ahead.start_slot == start) {
+        return reading_ahead.reader_count > 0;
+    }
+    stop_readers();
+    const std::size_t allowed = readers_allowed.load(std::memory_order_relaxed);
+    reading_ahead.start_slot = start;
+    reading_ahead.start_descriptor = held_directories[start].descriptor;
+    while (reading_ahead.reader_count < allowed) {
+        const std::optional<ThreadHandle> reader =
+            start_thread(read_ahead_on_reader, nullptr, reader_stack_size);
+        if (!reader) {
+            break;
+        }
+        reading_ahead.readers[reading_ahead.reader_count++] = *reader;
+    }
+    return reading_ahead.reader_count > 0;
+}
+
+// What was read ahead of the held directory in `slot`, taken by the walk: the record, read and
+// found to be that directory, or none when the walk is to read it itself.
+ReadAhead* take_read_ahead(std::int32_t slot) {
+    if (reading_ahead.reader_count == 0) {
+        return nullptr;
+    }
+    const DirectoryIdentity identity = held_directories[slot].identity;
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free || record.dropped ||
+            !same_identity(record.expected, identity)) {
+            continue;
+        }
+        if (record.state == ReadAheadState::queued) {
+            free_read_ahead(record);
+            return nullptr;
+        }
+        reading_ahead.read.wait(held, [&record] { return record.state == ReadAheadState::done; });
+        if (!record.readable) {
+            free_read_ahead(record);
+            return nullptr;
+        }
+        return &record;
+    }
+    return nullptr;
+}
+
+// Keeps what `record` read as the read of the held directory in `slot`, and frees the record.
+void keep_read_ahead(ReadAhead& record, std::string_view wildcard_part) {
+    for (const ListedEntry& listed : record.listed) {
+        const std::size_t kept_before = kept_subdirectories.size();
+        take_entry(std::string_view(record.names).substr(listed.offset, listed.size), listed.type,
+                   wildcard_part);
+        if (kept_subdirectories.size() > kept_before && listed.kind != Kind::unknown) {
+            Subdirectory& subdirectory = kept_subdirectories.back();
+            subdirectory.identified = true;
+            subdirectory.kind = listed.kind;
+            subdirectory.identity = listed.identity;
+        }
+    }
+    sort_entries();
+    const std::lock_guard<std::mutex> held(reading_ahead.lock);
+    free_read_ahead(record);
+}
+
 // The subdirectories of the held `directory` are kept: read now, unless they are already; false
 // when it cannot be read.
 bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part) {
@@ -592,6 +914,12 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
     DIR* stream = held_directories[slot].stream;
     kept_readable = stream != nullptr;
     if (kept_readable) {
+        if (ReadAhead* record = take_read_ahead(slot)) {
+            // Counted when it was read.
+            --reads;
+            keep_read_ahead(*record, wildcard_part);
+            return true;
+        }
         // Read before only when a file search follows a listing, which a walk never asks for.
         if (held_directories[slot].read) {
             ::rewinddir(stream);
@@ -782,6 +1110,87 @@ bool room_for_shared_directory() {
     return free >= kept_free_for_a_walk;
 }
 
+void allow_directories_ahead(std::size_t readers) {
+    directories_ahead_allowed.store(readers > 0, std::memory_order_relaxed);
+    readers_allowed.store(std::min(readers, most_directories_read_at_once),
+                          std::memory_order_relaxed);
+}
+
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path,
+                             std::string_view name, const DirectoryIdentity& expected,
+                             std::uint32_t depth, std::size_t order) {
+    if (readers_allowed.load(std::memory_order_relaxed) == 0 || directory.slot < 0) {
+        return false;
+    }
+    const std::int32_t start = held_directories[directory.slot].start_slot;
+    const std::size_t start_size = held_directories[start].start_path_size;
+    if (path.size() < start_size || path.size() - start_size + name.size() >= PATH_MAX ||
+        name.empty() || name.find('\0') != std::string_view::npos || !readers_ready(start)) {
+        return false;
+    }
+    ReadAhead* free_record = nullptr;
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        if (reading_ahead.bytes_held > read_ahead_bytes) {
+            return false;
+        }
+        for (ReadAhead& record : reading_ahead.records) {
+            if (record.state == ReadAheadState::free) {
+                free_record = &record;
+                break;
+            }
+        }
+        if (free_record == nullptr) {
+            return false;
+        }
+        free_record->path.assign(path.substr(start_size)).append(name);
+        free_record->expected = expected;
+        free_record->depth = depth;
+        free_record->order = order;
+        free_record->state = ReadAheadState::queued;
+        if (++reading_ahead.queued_unannounced < read_ahead_batch) {
+            return true;
+        }
+        reading_ahead.queued_unannounced = 0;
+    }
+    reading_ahead.work.notify_one();
+    return true;
+}
+
+void drop_read_ahead(std::uint32_t depth, std::size_t before_order) {
+    if (reading_ahead.reader_count == 0) {
+        return;
+    }
+    const std::lock_guard<std::mutex> held(reading_ahead.lock);
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free || record.dropped ||
+            record.depth < depth || (record.depth == depth && record.order >= before_order)) {
+            continue;
+        }
+        if (record.state == ReadAheadState::reading) {
+            record.dropped = true;
+        } else {
+            free_read_ahead(record);
+        }
+    }
+}
+
+void stop_reading_ahead() {
+    stop_readers();
+}
+
+void wait_for_read_ahead_for_testing() {
+    reading_ahead.work.notify_all();
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    reading_ahead.read.wait(held, [] {
+        return std::none_of(std::begin(reading_ahead.records), std::end(reading_ahead.records),
+                            [](const ReadAhead& record) {
+                                return record.state == ReadAheadState::queued ||
+                                       record.state == ReadAheadState::reading;
+                            });
+    });
+}
+
 void set_before_opening_subdirectory_for_testing(void (*hook)(std::string_view name)) {
     before_opening_subdirectory = hook;
 }
@@ -847,7 +1256,12 @@ OpenedFile open_file(std::string_view path) {
         open_error = errno;
     }
     if (descriptor < 0) {
-        return {std::nullopt, open_error == EMFILE || open_error == ENFILE};
+        const bool no_descriptor_free = open_error == EMFILE || open_error == ENFILE;
+        if (no_descriptor_free) {
+            // What this thread keeps ahead is the first to give back.
+            last_walked.let_go_of_last_walked();
+        }
+        return {std::nullopt, no_descriptor_free};
     }
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
