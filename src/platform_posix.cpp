@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -1116,9 +1116,9 @@ void allow_directories_ahead(std::size_t readers) {
                           std::memory_order_relaxed);
 }
 
-bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path,
-                             std::string_view name, const DirectoryIdentity& expected,
-                             std::uint32_t depth, std::size_t order) {
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
+                             const DirectoryIdentity& expected, std::uint32_t depth,
+                             std::size_t order) {
     if (readers_allowed.load(std::memory_order_relaxed) == 0 || directory.slot < 0) {
         return false;
     }
@@ -1163,8 +1163,8 @@ void drop_read_ahead(std::uint32_t depth, std::size_t before_order) {
     }
     const std::lock_guard<std::mutex> held(reading_ahead.lock);
     for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::free || record.dropped ||
-            record.depth < depth || (record.depth == depth && record.order >= before_order)) {
+        if (record.state == ReadAheadState::free || record.dropped || record.depth < depth ||
+            (record.depth == depth && record.order >= before_order)) {
             continue;
         }
         if (record.state == ReadAheadState::reading) {
