@@ -154,16 +154,17 @@ inline constexpr std::size_t most_directories_read_at_once = 2;
 // shows, to be read on another thread ahead of the walk, so that its listing is ready when the walk
 // comes to it: the next `find_first_in` or `list_walk_subdirectories` of it is then answered from
 // that read, if what was read is `expected` (what the listing that gave the name found) and the
-// directory the walk has opened. The walk asks in its own order; `depth` (of `directory`) and
-// `order` (among its subdirectories) place the read in it, for `drop_read_ahead`. False when no
-// more can be read ahead now, or not at all: the walk then reads the directory itself.
+// directory the walk has opened. With `walked_alike`, every subdirectory below `name` that a
+// wildcard may enter is walked alike, in the order of `compare_directory_names`: they may be read
+// ahead too, without being asked for. The readers take first what the walk comes to first. False
+// when no more can be read ahead now, or not at all: the walk then reads the directory itself.
 bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
-                             const DirectoryIdentity& expected, std::uint32_t depth,
-                             std::size_t order);
+                             const DirectoryIdentity& expected, bool walked_alike);
 
-// The walk has gone past the subdirectories asked for at `depth` before `order`, and past all
-// those asked for deeper: what was read of them ahead and not taken is dropped.
-void drop_read_ahead(std::uint32_t depth, std::size_t before_order);
+// The walk goes into the subdirectory `entering` of `directory` (whose files' paths `path`
+// shows), past every directory before it; or, when `entering` is empty, it leaves `directory`,
+// past every directory below it. What was read ahead of those and not taken is dropped.
+void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string_view entering);
 
 // The walk is over: whatever was read ahead for it is dropped, and its readers end.
 void stop_reading_ahead();

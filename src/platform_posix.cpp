@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -652,13 +653,16 @@ void set_system_prefix(WalkDirectory directory, std::string_view path) {
 // has opened itself, when the reader found there the directory the walk has just checked; else
 // it reads the directory as it would have. A directory read ahead is read once: the walk waits for
 // a read under way and takes back one not yet begun.
-constexpr std::size_t read_ahead_count = 32;
+constexpr std::size_t read_ahead_count = 64;
 // What the listings read ahead and not yet taken may take: beyond it no more is asked for.
 constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
 // The readers are woken for every this many directories asked for: waking a thread for each one
 // costs the walk more, when the directories are in memory, than reading them itself. What is
 // asked for and not yet begun when the walk comes to it, the walk reads itself.
 constexpr std::size_t read_ahead_batch = 4;
+// A read of a directory that takes longer than this waited for the disk: a directory of a
+// thousand entries in memory is read in a fifth of it.
+constexpr std::chrono::microseconds read_that_waits{500};
 // A listing's room beyond this is given back once it has been taken.
 constexpr std::size_t read_ahead_room_kept = std::size_t{256} << 10;
 
@@ -677,12 +681,16 @@ struct ReadAhead {
     ReadAheadState state = ReadAheadState::free;
     // Given up by the walk while being read: the reader frees it.
     bool dropped = false;
-    // Where the walk comes to it (see `drop_read_ahead`).
-    std::uint32_t depth = 0;
-    std::size_t order = 0;
     // The way from the start, NUL-terminated, and what the listing found there.
     std::string path;
     DirectoryIdentity expected;
+    // Every subdirectory below it that a wildcard may enter is walked alike, in the order of
+    // their names: the reader asks for its own subdirectories to be read ahead too.
+    bool walked_alike = false;
+    // For a directory walked alike below: its subdirectories, by their places in `listed`, in the
+    // walk's order, and how many of them have been asked for.
+    std::vector<std::uint32_t> below;
+    std::size_t below_asked = 0;
     // What the read gave: false when the directory could not be opened and read, or proved
     // another one than `expected`.
     bool readable = false;
@@ -698,6 +706,14 @@ struct ReadingAhead {
     ReadAhead records[read_ahead_count];
     std::size_t bytes_held = 0;
     std::size_t queued_unannounced = 0;
+    std::size_t taken_unannounced = 0;
+    // The records not free, changed by the walk and the readers under the lock; the walk looks
+    // at it without the lock only to pass over a search that would find nothing anyway.
+    std::atomic<std::size_t> in_use{0};
+    // A directory the walk read itself kept it waiting: the directories are not in memory, and
+    // the readers go on below what they read (see `walked_alike`). Where they are in memory,
+    // reading ahead more than the walk asks for only takes the processors from counting.
+    bool reads_wait = false;
     // The start of the walk that reads ahead: held by the walk while the readers run.
     int start_descriptor = -1;
     std::int32_t start_slot = -1;
@@ -717,8 +733,13 @@ void free_read_ahead(ReadAhead& record) {
     if (record.state == ReadAheadState::done) {
         reading_ahead.bytes_held -= bytes_of(record);
     }
+    if (record.state != ReadAheadState::free) {
+        --reading_ahead.in_use;
+    }
     record.state = ReadAheadState::free;
     record.dropped = false;
+    record.below.clear();
+    record.below_asked = 0;
     if (record.names.capacity() > read_ahead_room_kept) {
         std::string().swap(record.names);
         std::vector<ListedEntry>().swap(record.listed);
@@ -774,19 +795,135 @@ void read_directory_ahead(ReadAhead& record, int start) {
     record.readable = true;
 }
 
-// Under the lock: of the records asked for and not yet begun, the one the walk comes to first,
-// or none. Those asked for deeper lie below the directory the walk is in, and come before the
-// rest; at one depth they are in the order of their directory.
-ReadAhead* earliest_queued() {
+int walk_order(std::string_view left, std::string_view right);
+
+// The way to a directory asked for, with no room left to ask (see `queue_read_ahead`).
+std::string way_asked;
+
+// Under the lock: asks for the directory `path` followed by `name` to be read ahead; false when
+// there is no room. A directory asked for already is not asked for again.
+bool queue_read_ahead(std::string_view path, std::string_view name,
+                      const DirectoryIdentity& expected, bool walked_alike) {
+    if (reading_ahead.bytes_held > read_ahead_bytes || path.size() + name.size() + 1 >= PATH_MAX) {
+        return false;
+    }
+    ReadAhead* free_record = nullptr;
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free) {
+            free_record = free_record == nullptr ? &record : free_record;
+        } else if (!record.dropped && same_identity(record.expected, expected)) {
+            return true;
+        }
+    }
+    if (free_record == nullptr) {
+        // Not begun, and the last of those the walk comes to.
+        ReadAhead* farthest = nullptr;
+        for (ReadAhead& record : reading_ahead.records) {
+            if (record.state == ReadAheadState::queued &&
+                (farthest == nullptr || walk_order(record.path, farthest->path) > 0)) {
+                farthest = &record;
+            }
+        }
+        // With no room left, what the walk comes to sooner takes the place of what it comes to
+        // last, if that is not yet begun.
+        way_asked.assign(path);
+        if (!path.empty()) {
+            way_asked.push_back('/');
+        }
+        way_asked.append(name);
+        if (farthest == nullptr || walk_order(way_asked, farthest->path) >= 0) {
+            return false;
+        }
+        free_read_ahead(*farthest);
+        free_record = farthest;
+    }
+    free_record->path.assign(path);
+    if (!path.empty()) {
+        free_record->path.push_back('/');
+    }
+    free_record->path.append(name);
+    free_record->expected = expected;
+    free_record->walked_alike = walked_alike;
+    free_record->state = ReadAheadState::queued;
+    ++reading_ahead.in_use;
+    ++reading_ahead.queued_unannounced;
+    return true;
+}
+
+// On a reader, without the lock, for a directory walked alike below: its subdirectories, in the
+// walk's order.
+void sort_below(ReadAhead& record) {
+    record.below.clear();
+    record.below_asked = 0;
+    for (std::size_t index = 0; index < record.listed.size(); ++index) {
+        const ListedEntry& listed = record.listed[index];
+        if (listed.kind == Kind::directory && record.names[listed.offset] != '.') {
+            record.below.push_back(static_cast<std::uint32_t>(index));
+        }
+    }
+    const char* names = record.names.data();
+    std::sort(record.below.begin(), record.below.end(),
+              [&record, names](std::uint32_t left, std::uint32_t right) {
+                  return std::strcmp(names + record.listed[left].offset,
+                                     names + record.listed[right].offset) < 0;
+              });
+}
+
+// Under the lock: asks for the subdirectories of a directory walked alike below to be read
+// ahead, as far as there is room.
+void ask_below(ReadAhead& record) {
+    while (record.below_asked < record.below.size()) {
+        const ListedEntry& listed = record.listed[record.below[record.below_asked]];
+        if (!queue_read_ahead(record.path,
+                              std::string_view(record.names).substr(listed.offset, listed.size),
+                              listed.identity, true)) {
+            return;
+        }
+        ++record.below_asked;
+    }
+}
+
+// Below 0, 0 or above 0 as the walk comes to the directory `left` before `right`, both ways
+// from its start: name by name, each directory before those below it.
+int walk_order(std::string_view left, std::string_view right) {
+    for (;;) {
+        const std::size_t left_end = std::min(left.find('/'), left.size());
+        const std::size_t right_end = std::min(right.find('/'), right.size());
+        const int order = left.substr(0, left_end).compare(right.substr(0, right_end));
+        if (order != 0 || left_end == left.size() || right_end == right.size()) {
+            return order != 0 ? order
+                              : static_cast<int>(right_end == right.size()) -
+                                    static_cast<int>(left_end == left.size());
+        }
+        left.remove_prefix(left_end + 1);
+        right.remove_prefix(right_end + 1);
+    }
+}
+
+// Under the lock: of the records in `state`, the one the walk comes to first, or none.
+ReadAhead* earliest_in(ReadAheadState state, bool with_more_below) {
     ReadAhead* earliest = nullptr;
     for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::queued &&
-            (earliest == nullptr || record.depth > earliest->depth ||
-             (record.depth == earliest->depth && record.order < earliest->order))) {
+        if (record.state == state && !record.dropped &&
+            (!with_more_below || record.below_asked < record.below.size()) &&
+            (earliest == nullptr || walk_order(record.path, earliest->path) < 0)) {
             earliest = &record;
         }
     }
     return earliest;
+}
+
+// Under the lock: what a reader reads next, or none: what was asked for, the earliest first, or
+// else the next subdirectories of a directory read whose subdirectories did not all find room.
+ReadAhead* next_to_read() {
+    ReadAhead* queued = earliest_in(ReadAheadState::queued, false);
+    if (queued == nullptr && reading_ahead.reads_wait) {
+        if (ReadAhead* read = earliest_in(ReadAheadState::done, true)) {
+            ask_below(*read);
+            queued = earliest_in(ReadAheadState::queued, false);
+        }
+    }
+    return queued;
 }
 
 void read_ahead_on_reader(void*) {
@@ -794,7 +931,7 @@ void read_ahead_on_reader(void*) {
     for (;;) {
         ReadAhead* record = nullptr;
         reading_ahead.work.wait(held, [&record] {
-            record = earliest_queued();
+            record = next_to_read();
             return reading_ahead.stopping || record != nullptr;
         });
         if (reading_ahead.stopping) {
@@ -804,7 +941,17 @@ void read_ahead_on_reader(void*) {
         const int start = reading_ahead.start_descriptor;
         held.unlock();
         read_directory_ahead(*record, start);
+        record->below.clear();
+        record->below_asked = 0;
+        if (record->walked_alike && record->readable) {
+            sort_below(*record);
+        }
         held.lock();
+        if (!record->dropped && !record->below.empty() && reading_ahead.reads_wait) {
+            ask_below(*record);
+            // Another reader takes the rest of what was asked for.
+            reading_ahead.work.notify_one();
+        }
         record->state = ReadAheadState::done;
         reading_ahead.bytes_held += bytes_of(*record);
         if (record->dropped) {
@@ -826,6 +973,7 @@ void stop_readers() {
     }
     reading_ahead.reader_count = 0;
     reading_ahead.stopping = false;
+    reading_ahead.reads_wait = false;
     for (ReadAhead& record : reading_ahead.records) {
         free_read_ahead(record);
     }
@@ -859,7 +1007,8 @@ bool readers_ready(std::int32_t start) {
 // What was read ahead of the held directory in `slot`, taken by the walk: the record, read and
 // found to be that directory, or none when the walk is to read it itself.
 ReadAhead* take_read_ahead(std::int32_t slot) {
-    if (reading_ahead.reader_count == 0) {
+    if (reading_ahead.reader_count == 0 ||
+        reading_ahead.in_use.load(std::memory_order_relaxed) == 0) {
         return nullptr;
     }
     const DirectoryIdentity identity = held_directories[slot].identity;
@@ -897,8 +1046,19 @@ void keep_read_ahead(ReadAhead& record, std::string_view wildcard_part) {
         }
     }
     sort_entries();
-    const std::lock_guard<std::mutex> held(reading_ahead.lock);
-    free_read_ahead(record);
+    bool wakes = false;
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        free_read_ahead(record);
+        wakes = ++reading_ahead.taken_unannounced >= read_ahead_batch;
+        if (wakes) {
+            reading_ahead.taken_unannounced = 0;
+        }
+    }
+    // A reader that found no room may go on below what it read.
+    if (wakes) {
+        reading_ahead.work.notify_one();
+    }
 }
 
 // The subdirectories of the held `directory` are kept: read now, unless they are already; false
@@ -925,7 +1085,16 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
             ::rewinddir(stream);
         }
         held_directories[slot].read = true;
+        const auto began = std::chrono::steady_clock::now();
         read_entries(stream, wildcard_part);
+        if (reading_ahead.reader_count > 0 && !reading_ahead.reads_wait &&
+            std::chrono::steady_clock::now() - began > read_that_waits) {
+            {
+                const std::lock_guard<std::mutex> held(reading_ahead.lock);
+                reading_ahead.reads_wait = true;
+            }
+            reading_ahead.work.notify_all();
+        }
     }
     return kept_readable;
 }
@@ -1116,39 +1285,48 @@ void allow_directories_ahead(std::size_t readers) {
                           std::memory_order_relaxed);
 }
 
-bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
-                             const DirectoryIdentity& expected, std::uint32_t depth,
-                             std::size_t order) {
-    if (readers_allowed.load(std::memory_order_relaxed) == 0 || directory.slot < 0) {
+namespace {
+
+// The way from the start to the subdirectory the walk goes into, or to the directory it leaves
+// and a '/'.
+std::string passed_way;
+
+// The way from the start of the walk that holds `directory` to its subdirectory `name`, whose
+// files' paths `path` shows: what follows the start's own in `path`. False when the walk does not
+// read ahead, or `name` cannot be read ahead.
+bool way_from_start(WalkDirectory directory, std::string_view path, std::string_view name,
+                    std::string_view& way) {
+    if (readers_allowed.load(std::memory_order_relaxed) == 0 || directory.slot < 0 ||
+        name.empty() || name.find('\0') != std::string_view::npos) {
         return false;
     }
     const std::int32_t start = held_directories[directory.slot].start_slot;
     const std::size_t start_size = held_directories[start].start_path_size;
-    if (path.size() < start_size || path.size() - start_size + name.size() >= PATH_MAX ||
-        name.empty() || name.find('\0') != std::string_view::npos || !readers_ready(start)) {
+    if (path.size() < start_size || !readers_ready(start)) {
         return false;
     }
-    ReadAhead* free_record = nullptr;
+    way = path.substr(start_size);
+    // The walk's paths end each directory with '/'.
+    if (!way.empty()) {
+        way.remove_suffix(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
+                             const DirectoryIdentity& expected, bool walked_alike) {
+    std::string_view way;
+    if (!way_from_start(directory, path, name, way)) {
+        return false;
+    }
     {
         const std::lock_guard<std::mutex> held(reading_ahead.lock);
-        if (reading_ahead.bytes_held > read_ahead_bytes) {
+        if (!queue_read_ahead(way, name, expected, walked_alike)) {
             return false;
         }
-        for (ReadAhead& record : reading_ahead.records) {
-            if (record.state == ReadAheadState::free) {
-                free_record = &record;
-                break;
-            }
-        }
-        if (free_record == nullptr) {
-            return false;
-        }
-        free_record->path.assign(path.substr(start_size)).append(name);
-        free_record->expected = expected;
-        free_record->depth = depth;
-        free_record->order = order;
-        free_record->state = ReadAheadState::queued;
-        if (++reading_ahead.queued_unannounced < read_ahead_batch) {
+        if (reading_ahead.queued_unannounced < read_ahead_batch) {
             return true;
         }
         reading_ahead.queued_unannounced = 0;
@@ -1157,14 +1335,33 @@ bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std
     return true;
 }
 
-void drop_read_ahead(std::uint32_t depth, std::size_t before_order) {
-    if (reading_ahead.reader_count == 0) {
+void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string_view entering) {
+    std::string_view way;
+    if (reading_ahead.reader_count == 0 ||
+        reading_ahead.in_use.load(std::memory_order_relaxed) == 0 ||
+        !way_from_start(directory, path, entering.empty() ? std::string_view(".") : entering,
+                        way)) {
         return;
+    }
+    // Entering a subdirectory, the walk has gone past every directory before it; leaving a
+    // directory, past every one below it.
+    passed_way.assign(way);
+    if (!entering.empty()) {
+        if (!way.empty()) {
+            passed_way.push_back('/');
+        }
+        passed_way.append(entering);
+    } else if (!way.empty()) {
+        passed_way.push_back('/');
     }
     const std::lock_guard<std::mutex> held(reading_ahead.lock);
     for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::free || record.dropped || record.depth < depth ||
-            (record.depth == depth && record.order >= before_order)) {
+        if (record.state == ReadAheadState::free || record.dropped) {
+            continue;
+        }
+        const bool passed = entering.empty() ? std::string_view(record.path).starts_with(passed_way)
+                                             : walk_order(record.path, passed_way) < 0;
+        if (!passed) {
             continue;
         }
         if (record.state == ReadAheadState::reading) {

@@ -393,11 +393,11 @@ bool room_for_shared_directory() {
 void allow_directories_ahead(std::size_t) {}
 
 bool read_ahead_subdirectory(WalkDirectory, std::string_view, std::string_view,
-                             const DirectoryIdentity&, std::uint32_t, std::size_t) {
+                             const DirectoryIdentity&, bool) {
     return false;
 }
 
-void drop_read_ahead(std::uint32_t, std::size_t) {}
+void drop_read_ahead(WalkDirectory, std::string_view, std::string_view) {}
 
 void stop_reading_ahead() {}
 

@@ -254,16 +254,20 @@ std::size_t group_end(const Level& level, std::size_t first) {
 // there is room: each by the name its listing found. One reached only by a typed name is read
 // by the walk itself.
 void read_ahead_of(TreeWalk& walk, Level& level, std::size_t entering_end) {
-    const auto depth = static_cast<std::uint32_t>(walk.depth - 1);
     std::size_t at = std::max(level.next_read_ahead, entering_end);
     while (at < level.reaches.size()) {
         const std::size_t end = group_end(level, at);
         const Reach* listed =
             std::find_if(level.reaches.data() + at, level.reaches.data() + end,
                          [](const Reach& reach) { return reach.identity != TreeWalk::named; });
+        // Reached only by a "**" that the file's part follows, it and every directory below it
+        // match the same parts, and a listing gives their names.
+        const bool walked_alike = end - at == 1 && listed != level.reaches.data() + end &&
+                                  listed->position + 1 == file_position(walk) &&
+                                  is_any_depth(part_at(walk, listed->position));
         if (listed != level.reaches.data() + end &&
             !read_ahead_subdirectory(walk.current, walk.path, name_of(level, *listed),
-                                     level.identities[listed->identity], depth, at)) {
+                                     level.identities[listed->identity], walked_alike)) {
             break;
         }
         at = end;
@@ -385,7 +389,7 @@ std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
             list_reaches(walk, level);
         }
         if (level.next_reach == level.reaches.size()) {
-            drop_read_ahead(static_cast<std::uint32_t>(walk.depth - 1), SIZE_MAX);
+            drop_read_ahead(walk.current, walk.path, {});
             if (--walk.depth > 0) {
                 const Level& parent = walk.levels[walk.depth - 1];
                 walk.path.resize(parent.path_size);
@@ -401,7 +405,7 @@ std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
         level.next_reach = end;
         // What was read ahead of the subdirectories passed over, or of those below them, is not
         // to be taken now.
-        drop_read_ahead(static_cast<std::uint32_t>(walk.depth - 1), first);
+        drop_read_ahead(walk.current, walk.path, name);
         read_ahead_of(walk, level, end);
         const Reach* reaches_begin = level.reaches.data() + first;
         const Reach* reaches_end = level.reaches.data() + end;
