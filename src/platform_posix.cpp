@@ -722,6 +722,7 @@ struct ReadingAhead {
     bool stopping = false;
 };
 ReadingAhead reading_ahead;
+bool reads_wait_for_testing = false;
 std::atomic<std::size_t> readers_allowed{0};
 
 std::size_t bytes_of(const ReadAhead& record) {
@@ -993,6 +994,7 @@ bool readers_ready(std::int32_t start) {
     const std::size_t allowed = readers_allowed.load(std::memory_order_relaxed);
     reading_ahead.start_slot = start;
     reading_ahead.start_descriptor = held_directories[start].descriptor;
+    reading_ahead.reads_wait = reads_wait_for_testing;
     while (reading_ahead.reader_count < allowed) {
         const std::optional<ThreadHandle> reader =
             start_thread(read_ahead_on_reader, nullptr, reader_stack_size);
@@ -1374,6 +1376,10 @@ void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string
 
 void stop_reading_ahead() {
     stop_readers();
+}
+
+void read_ahead_below_for_testing(bool below) {
+    reads_wait_for_testing = below;
 }
 
 void wait_for_read_ahead_for_testing() {

@@ -346,12 +346,14 @@ TEST_F(Walk, KeepsOneLevelPerDirectoryDown) {
 }
 
 // The same walks with two threads reading ahead: each subdirectory is read before the walk comes
-// to it (the walk waits for every read asked for before it goes into a subdirectory).
-class WalkReadingAhead : public Walk {
+// to it (the walk waits for every read asked for before it goes into a subdirectory). With the
+// parameter, the readers also go on below what they read, as when the tree is not in memory.
+class WalkReadingAhead : public Walk, public ::testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         Walk::SetUp();
         allow_directories_ahead(2);
+        read_ahead_below_for_testing(GetParam());
         set_before_opening_subdirectory_for_testing(read_all_ahead);
     }
 
@@ -359,6 +361,7 @@ class WalkReadingAhead : public Walk {
         set_before_opening_subdirectory_for_testing(nullptr);
         // Ends the readers, whatever the test left.
         start_tree_walk(walk_, TreePattern{}, SearchPattern{});
+        read_ahead_below_for_testing(false);
         allow_directories_ahead(0);
         Walk::TearDown();
     }
@@ -376,7 +379,7 @@ class WalkReadingAhead : public Walk {
     static inline std::string change_root;
 };
 
-TEST_F(WalkReadingAhead, GivesWhatTheWalkGivesInTheSameOrder) {
+TEST_P(WalkReadingAhead, GivesWhatTheWalkGivesInTheSameOrder) {
     struct Case {
         const char* pattern;
         Files files;
@@ -401,7 +404,7 @@ TEST_F(WalkReadingAhead, GivesWhatTheWalkGivesInTheSameOrder) {
 
 // src/net and src/with blank are read ahead while the walk goes into src/b; then src/net is
 // changed before the walk comes to it.
-TEST_F(WalkReadingAhead, ADirectoryChangedAfterItWasReadAhead) {
+TEST_P(WalkReadingAhead, ADirectoryChangedAfterItWasReadAhead) {
     struct Change {
         const char* what;
         void (*change)(const std::string& root);
@@ -482,7 +485,7 @@ TEST_F(WalkReadingAhead, ADirectoryChangedAfterItWasReadAhead) {
 }
 
 // A walk dropped while directories are being read ahead for it ends its readers.
-TEST_F(WalkReadingAhead, ANewWalkDropsWhatWasReadAhead) {
+TEST_P(WalkReadingAhead, ANewWalkDropsWhatWasReadAhead) {
     set_before_opening_subdirectory_for_testing(nullptr);
     for (int file = 0; file < 20; ++file) {
         fs::create_directories(root_ + "many/" + std::to_string(file));
@@ -504,7 +507,7 @@ TEST_F(WalkReadingAhead, ANewWalkDropsWhatWasReadAhead) {
 
 // A thread keeps the directory it opened a walked file in: the next file of it comes from that
 // directory, the one the walk listed, even once a link to another has taken its place.
-TEST_F(WalkReadingAhead, TheNextFileComesFromTheDirectoryThatWasChecked) {
+TEST_P(WalkReadingAhead, TheNextFileComesFromTheDirectoryThatWasChecked) {
     set_before_opening_subdirectory_for_testing(nullptr);
     std::ofstream(root_ + "src/net/udp.c") << "udp\n";
     const std::string whole = root_ + "src/*/*.c";
@@ -536,5 +539,8 @@ TEST_F(WalkReadingAhead, TheNextFileComesFromTheDirectoryThatWasChecked) {
     close_file(*second.file);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), got > 0 ? got : 0), "udp\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(AskedFor, WalkReadingAhead, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(AndBelow, WalkReadingAhead, ::testing::Values(true));
 
 }  // namespace
