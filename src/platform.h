@@ -142,9 +142,9 @@ inline constexpr std::size_t most_walk_directories = 8;
 // Whether a walk may keep directories open beyond those it holds, ahead of need: on each thread the
 // directory it last opened a walked file in, and up to `readers` directories at once that threads
 // of the platform layer read ahead of the walk (see `read_ahead_subdirectory`), at most
-// `most_directories_read_at_once`. None while `readers` is 0, as at the start. Allowed only while
+// `most_directories_read_at_once`. None unless `allowed`, as at the start. Allowed only while
 // descriptors are plentiful: each such directory takes one beyond those the run counts on.
-void allow_directories_ahead(std::size_t readers);
+void allow_directories_ahead(bool allowed, std::size_t readers);
 
 // The most directories read ahead at once, each open while it is read: more threads reading
 // directories ahead than this did not make a walk of a tree not in memory any faster.

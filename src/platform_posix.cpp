@@ -1024,6 +1024,12 @@ ReadAhead* take_read_ahead(std::int32_t slot) {
             free_read_ahead(record);
             return nullptr;
         }
+        if (record.state == ReadAheadState::reading && !reading_ahead.reads_wait) {
+            // The directories are in memory: the walk reads this one sooner than a reader that
+            // may be waiting for a processor, and what the reader read is dropped.
+            record.dropped = true;
+            return nullptr;
+        }
         reading_ahead.read.wait(held, [&record] { return record.state == ReadAheadState::done; });
         if (!record.readable) {
             free_read_ahead(record);
@@ -1281,9 +1287,9 @@ bool room_for_shared_directory() {
     return free >= kept_free_for_a_walk;
 }
 
-void allow_directories_ahead(std::size_t readers) {
-    directories_ahead_allowed.store(readers > 0, std::memory_order_relaxed);
-    readers_allowed.store(std::min(readers, most_directories_read_at_once),
+void allow_directories_ahead(bool allowed, std::size_t readers) {
+    directories_ahead_allowed.store(allowed, std::memory_order_relaxed);
+    readers_allowed.store(allowed ? std::min(readers, most_directories_read_at_once) : 0,
                           std::memory_order_relaxed);
 }
 

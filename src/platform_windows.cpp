@@ -390,7 +390,7 @@ bool room_for_shared_directory() {
 }
 
 // A walk here holds no directory open, and finds each by its path; it reads none ahead.
-void allow_directories_ahead(std::size_t) {}
+void allow_directories_ahead(bool, std::size_t) {}
 
 bool read_ahead_subdirectory(WalkDirectory, std::string_view, std::string_view,
                              const DirectoryIdentity&, bool) {

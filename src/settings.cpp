@@ -164,7 +164,8 @@ Settings read_settings(int argc, char** argv) {
     }
     const std::uint64_t free = open_files_free();
     settings.threads = threads_within_open_files(*threads, free);
-    settings.directories_read_ahead = directories_read_ahead(settings.threads, free);
+    settings.directories_ahead = directories_ahead_within_open_files(settings.threads, free);
+    settings.directories_read_ahead = directories_read_ahead(settings.threads);
     settings.problem =
         comment_pairs_from_setting(environment(comments_variable), settings.comments);
     return settings;
@@ -243,9 +244,14 @@ unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_fr
     return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, threads));
 }
 
-unsigned directories_read_ahead(unsigned threads, std::uint64_t open_files_free) {
-    const auto readers =
-        static_cast<unsigned>(std::min<std::uint64_t>(threads, most_directories_read_at_once));
-    const std::uint64_t wanted = open_files_kept + std::uint64_t{3} * threads + readers;
-    return threads > 1 && open_files_free >= wanted + directories_ahead_margin ? readers : 0;
+bool directories_ahead_within_open_files(unsigned threads, std::uint64_t open_files_free) {
+    const std::uint64_t wanted =
+        open_files_kept + std::uint64_t{3} * threads + most_directories_read_at_once;
+    return threads > 1 && open_files_free >= wanted + directories_ahead_margin;
+}
+
+unsigned directories_read_ahead(unsigned threads) {
+    return threads < fewest_threads_to_read_ahead ? 0
+                                                  : static_cast<unsigned>(std::min<std::uint64_t>(
+                                                        threads, most_directories_read_at_once));
 }

@@ -352,7 +352,7 @@ class WalkReadingAhead : public Walk, public ::testing::WithParamInterface<bool>
   protected:
     void SetUp() override {
         Walk::SetUp();
-        allow_directories_ahead(2);
+        allow_directories_ahead(true, 2);
         read_ahead_below_for_testing(GetParam());
         set_before_opening_subdirectory_for_testing(read_all_ahead);
     }
@@ -362,7 +362,7 @@ class WalkReadingAhead : public Walk, public ::testing::WithParamInterface<bool>
         // Ends the readers, whatever the test left.
         start_tree_walk(walk_, TreePattern{}, SearchPattern{});
         read_ahead_below_for_testing(false);
-        allow_directories_ahead(0);
+        allow_directories_ahead(false, 0);
         Walk::TearDown();
     }
 
