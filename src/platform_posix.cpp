@@ -664,7 +664,7 @@ constexpr std::size_t read_ahead_batch = 4;
 // thousand entries in memory is read in a fifth of it.
 constexpr std::chrono::microseconds read_that_waits{500};
 // A listing's room beyond this is given back once it has been taken.
-constexpr std::size_t read_ahead_room_kept = std::size_t{256} << 10;
+constexpr std::size_t read_ahead_room_kept = std::size_t{64} << 10;
 
 enum class ReadAheadState : unsigned char { free, queued, reading, done };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -115,7 +116,10 @@ class Walk : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = ::testing::TempDir() + "quesk_walk_" + info->name() + "/";
+        // Each test of each suite a scratch directory of its own: ctest runs them at once.
+        std::string test = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(test.begin(), test.end(), '/', '_');
+        root_ = ::testing::TempDir() + "quesk_walk_" + test + "/";
         std::error_code ignored;
         fs::remove_all(root_, ignored);
         for (const char* name :
