@@ -419,15 +419,14 @@ int compare_directory_names(std::string_view left, std::string_view right) {
 // The walk asks to read ahead only a subdirectory of a directory it holds that a listing gave,
 // by the identity the listing found.
 bool read_ahead_subdirectory(WalkDirectory directory, std::string_view, std::string_view name,
-                             const DirectoryIdentity& expected, std::uint32_t, std::size_t, bool) {
+                             const DirectoryIdentity& expected, bool) {
     const int child = child_named(node_of(directory), name);
     FUZZ_CHECK(child >= 0 && tree[child].kind == Kind::directory);
     FUZZ_CHECK(expected.inode == static_cast<std::uint64_t>(child));
     return true;
 }
 
-void drop_read_ahead(WalkDirectory, std::string_view, std::string_view, std::uint32_t,
-                     std::size_t) {}
+void drop_read_ahead(WalkDirectory, std::string_view, std::string_view) {}
 
 void stop_reading_ahead() {}
 
