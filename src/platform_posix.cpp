@@ -651,8 +651,9 @@ void set_system_prefix(WalkDirectory directory, std::string_view path) {
 // and keep what a read of it gives: every entry with its type, and for each that may be a
 // subdirectory what a look at it finds. The walk takes that in place of reading the directory it
 // has opened itself, when the reader found there the directory the walk has just checked; else
-// it reads the directory as it would have. A directory read ahead is read once: the walk waits for
-// a read under way and takes back one not yet begun.
+// it reads the directory as it would have. It takes back a read not yet begun; a read under way
+// it waits for once reads have waited for the disk (`reads_wait`), and else reads the directory
+// itself, and drops what the reader reads. At most this many directories are asked for or held.
 constexpr std::size_t read_ahead_count = 64;
 // What the listings read ahead and not yet taken may take: beyond it no more is asked for.
 constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
