@@ -25,6 +25,10 @@ from pathlib import Path
 # Runs that hyperfine makes before it measures, so that every case is timed with the cache hot.
 WARMUP_RUNS = 1
 
+# What empties the page cache before each cold run (root only), so that every file and directory
+# is read from the disk.
+DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
+
 # The margin left for the environment when one command line holds every name.
 ENVIRONMENT_ROOM = 4096
 
@@ -112,15 +116,19 @@ class Measure:
         if done.returncode != 0:
             fail(f"failed in {directory} (status {done.returncode}): {shlex.join(command)}")
 
-    def medians(self, directory, *commands):
+    def medians(self, directory, *commands, cold=False):
         """Runs hyperfine `rounds` times over the commands and gives, for each command in order,
-        the median in seconds of all its runs."""
+        the median in seconds of all its runs. Cold, the page cache is emptied before each run
+        (see drop_caches_allowed), hot, warmed."""
         round_json = self.work / "round.json"
         times = [[] for _ in commands]
+        # hyperfine -N runs the preparation without a shell too.
+        warming = (["--prepare", shlex.join(["sh", "-c", DROP_CACHES])] if cold
+                   else ["-w", str(WARMUP_RUNS)])
         for _ in range(self.rounds):
             with self.log.open("a") as log:
                 done = subprocess.run(
-                    ["hyperfine", "-N", "--style", "basic", "-w", str(WARMUP_RUNS),
+                    ["hyperfine", "-N", "--style", "basic", *warming,
                      "-r", str(self.runs), "--export-json", str(round_json),
                      *(shlex.join(command) for command in commands)],
                     cwd=directory, stdout=log, stderr=subprocess.STDOUT)
@@ -133,6 +141,12 @@ class Measure:
             for command_times, result in zip(times, results):
                 command_times.extend(result["times"])
         return [statistics.median(command_times) for command_times in times]
+
+    @staticmethod
+    def drop_caches_allowed():
+        """Whether the page cache can be emptied here: as root, where the system lets it."""
+        return subprocess.run(["sh", "-c", DROP_CACHES], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
 
     def gnu_time(self, report_format, directory, command, **redirections):
         """What GNU time reports for one run of the command, in its own format (%M, %e)."""
@@ -345,6 +359,18 @@ def main():
                     "the same by name", by_name_time, Bound("<= 1.0", 1.0))
     table.add_timed(f"tree '{tree_pattern}', against find and xargs", walk_time,
                     "find, xargs wc -l", find_wc_time)
+    # Cold: each directory and file read from the disk, as in a tree not read lately.
+    if measure.drop_caches_allowed():
+        print(f"Timing the tree {tree_pattern} cold ...")
+        one_walk = with_threads(1, [quesk, *comments, tree_pattern])
+        cold_walk, cold_one, cold_find_wc = measure.medians(
+            corpus, [quesk, *comments, tree_pattern], one_walk, find_wc, cold=True)
+        table.add_timed(f"tree '{tree_pattern}' cold, against find and xargs", cold_walk,
+                        "find, xargs wc -l", cold_find_wc)
+        table.add_timed(f"tree '{tree_pattern}' cold, all threads against 1", cold_walk,
+                        "1 thread:", cold_one)
+    else:
+        print("The page cache cannot be emptied here (root only): the cold tree rows are skipped")
 
     print("Measuring peak memory ...")
     one_thread = with_threads(1, [quesk, *comments])

@@ -29,6 +29,7 @@
 #include "fuzz_input.h"
 #include "name_expansion.h"
 #include "platform.h"
+#include "platform_testing.h"
 #include "tree_walk.h"
 #include "wildcard.h"
 
@@ -415,6 +416,20 @@ int compare_directory_names(std::string_view left, std::string_view right) {
     return left.compare(right);
 }
 
+// The walk asks to read ahead only a subdirectory of a directory it holds that a listing gave,
+// by the identity the listing found.
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view, std::string_view name,
+                             const DirectoryIdentity& expected, bool) {
+    const int child = child_named(node_of(directory), name);
+    FUZZ_CHECK(child >= 0 && tree[child].kind == Kind::directory);
+    FUZZ_CHECK(expected.inode == static_cast<std::uint64_t>(child));
+    return true;
+}
+
+void drop_read_ahead(WalkDirectory, std::string_view, std::string_view) {}
+
+void stop_reading_ahead() {}
+
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -455,6 +470,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     make_tree_on_disk();
+    // Every directory the walk asks to be read ahead is read before it goes into the next.
+    allow_directories_ahead(true, 2);
+    read_ahead_below_for_testing(size % 2 == 0);
+    set_before_opening_subdirectory_for_testing(
+        [](std::string_view) { wait_for_read_ahead_for_testing(); });
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(disk_top);
     // The paths keep the typed directory as typed, and the walk joins the names it finds by '/'.

@@ -139,6 +139,36 @@ class SharedDirectory {
 // The most directories a walk keeps open at once, with those kept for files waiting in them.
 inline constexpr std::size_t most_walk_directories = 8;
 
+// Whether a walk may keep directories open beyond those it holds, ahead of need: on each thread the
+// directory it last opened a walked file in, and up to `readers` directories at once that threads
+// of the platform layer read ahead of the walk (see `read_ahead_subdirectory`), at most
+// `most_directories_read_at_once`. None unless `allowed`, as at the start. Allowed only while
+// descriptors are plentiful: each such directory takes one beyond those the run counts on.
+void allow_directories_ahead(bool allowed, std::size_t readers);
+
+// The most directories read ahead at once, each open while it is read: more threads reading
+// directories ahead than this did not make a walk of a tree not in memory any faster.
+inline constexpr std::size_t most_directories_read_at_once = 2;
+
+// Asks for the subdirectory `name` of the walk's directory `directory`, whose files' paths `path`
+// shows, to be read on another thread ahead of the walk, so that its listing is ready when the walk
+// comes to it: the next `find_first_in` or `list_walk_subdirectories` of it is then answered from
+// that read, if what was read is `expected` (what the listing that gave the name found) and the
+// directory the walk has opened. With `walked_alike`, every subdirectory below `name` that a
+// wildcard may enter is walked alike, in the order of `compare_directory_names`: they may be read
+// ahead too, without being asked for. The readers take first what the walk comes to first. False
+// when no more can be read ahead now, or not at all: the walk then reads the directory itself.
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
+                             const DirectoryIdentity& expected, bool walked_alike);
+
+// The walk goes into the subdirectory `entering` of `directory` (whose files' paths `path`
+// shows), past every directory before it; or, when `entering` is empty, it leaves `directory`,
+// past every directory below it. What was read ahead of those and not taken is dropped.
+void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string_view entering);
+
+// The walk is over: whatever was read ahead for it is dropped, and its readers end.
+void stop_reading_ahead();
+
 // False while so many directories are kept open for the files waiting in them that a walk should
 // not give files from another before some of those are opened.
 bool room_for_shared_directory();

@@ -19,9 +19,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -79,7 +82,7 @@ std::string kept_directory;
 bool kept_readable = false;
 std::string kept_names;
 std::vector<Subdirectory> kept_subdirectories;
-std::size_t reads = 0;
+std::atomic<std::size_t> reads{0};
 
 // The directories a walk holds open: where it started, the one it is in, the one above it and
 // one it opens beside them; the rest for directories it has left whose files still wait to be
@@ -165,10 +168,39 @@ bool same_identity(const DirectoryIdentity& left, const DirectoryIdentity& right
 
 bool terminate(std::string_view path, char (&terminated)[PATH_MAX]);
 
+// Set while descriptors are plentiful (see `allow_directories_ahead`).
+std::atomic<bool> directories_ahead_allowed{false};
+
+// The directory below a held one that this thread last opened a walked file in, kept open while
+// directories may be kept ahead: the files of one directory are taken a few at a time by one
+// thread, so that most of them are then opened by one call, with no directory to find again and
+// check. `key` is the held path up to the file's name: the start and its generation, the
+// directory's identity and the way there, all of what that directory was checked against.
+struct LastWalkedDirectory {
+    int descriptor = -1;
+    std::size_t key_size = 0;
+    char key[held_prefix_size + 1 + identity_size + 512 + 1];
+
+    LastWalkedDirectory() = default;
+    LastWalkedDirectory(const LastWalkedDirectory&) = delete;
+    LastWalkedDirectory& operator=(const LastWalkedDirectory&) = delete;
+    ~LastWalkedDirectory() { let_go_of_last_walked(); }
+
+    void let_go_of_last_walked() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        descriptor = -1;
+        key_size = 0;
+    }
+};
+thread_local LastWalkedDirectory last_walked;
+
 // The directory that the file of a held path (`rest` after its prefix) is in, with the file's
 // name in `name`: the held directory itself, or one below it by a path, opened now (`opened`) and
 // only if it is still the directory the walk found there, so that no link swapped in since can
-// lead out of the tree. Below 0 when there is none.
+// lead out of the tree; or that directory as this thread opened and checked it for the file
+// before (see `LastWalkedDirectory`). Below 0 when there is none.
 int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name)[PATH_MAX],
                            bool& opened) {
     opened = false;
@@ -181,6 +213,14 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
         name_at == std::string_view::npos || name_at < 1 + identity_size ||
         !terminate(rest.substr(name_at + 1), name)) {
         return -1;
+    }
+    // The held prefix stands just before `rest`, in the same path.
+    const std::string_view key(rest.data() - held_prefix_size, held_prefix_size + name_at);
+    const bool keeps_last = directories_ahead_allowed.load(std::memory_order_relaxed) &&
+                            key.size() <= sizeof last_walked.key;
+    if (keeps_last && last_walked.descriptor >= 0 &&
+        key == std::string_view(last_walked.key, last_walked.key_size)) {
+        return last_walked.descriptor;
     }
     const std::string_view below = rest.substr(1 + identity_size, name_at - 1 - identity_size);
     char terminated_below[PATH_MAX];
@@ -203,6 +243,13 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
                                                      static_cast<std::uint64_t>(status.st_ino)})) {
         ::close(directory);
         return -1;
+    }
+    if (keeps_last) {
+        last_walked.let_go_of_last_walked();
+        last_walked.descriptor = directory;
+        last_walked.key_size = key.size();
+        std::memcpy(last_walked.key, key.data(), key.size());
+        return directory;
     }
     opened = true;
     return directory;
@@ -313,54 +360,74 @@ DIR* start_reading(const std::string& directory) {
     return opened;
 }
 
-// Keeps `entry` when it is, or may be, a directory that a wildcard may enter: never "." or "..",
-// and never a symbolic link, which the listing does not follow.
-void keep_if_subdirectory(const dirent& entry) {
-    const std::string_view name = entry.d_name;
+// What a listing says of an entry's type; unknown where the system does not say.
+unsigned char type_of(const dirent& entry) {
+#ifdef DT_UNKNOWN
+    return entry.d_type;
+#else
+    (void)entry;
+    return 0;
+#endif
+}
+
+// Keeps the entry `name` of type `type` when it is, or may be, a directory that a wildcard may
+// enter: never "." or "..", and never a symbolic link, which the listing does not follow.
+void keep_if_subdirectory(std::string_view name, unsigned char type) {
     if (name == "." || name == "..") {
         return;
     }
     Kind kind = Kind::unknown;
 #ifdef DT_DIR
-    if (entry.d_type == DT_DIR) {
+    if (type == DT_DIR) {
         kind = Kind::directory;
-    } else if (entry.d_type != DT_UNKNOWN) {
+    } else if (type != DT_UNKNOWN) {
         return;
     }
+#else
+    (void)type;
 #endif
     kept_subdirectories.push_back({kept_names.size(), name.size(), kind, false, {}});
     kept_names.append(name);
     kept_names.push_back('\0');
 }
 
-// Reads the rest of `directory`, keeping its subdirectories and, unless `wildcard_part` is
-// empty, the names of the files it matches, sorted.
-void read_entries(DIR* directory, std::string_view wildcard_part) {
-    while (const dirent* entry = ::readdir(directory)) {
-        keep_if_subdirectory(*entry);
-        const std::string_view name = entry->d_name;
-        if (wildcard_part.empty() || !is_listed(name, wildcard_part)) {
-            continue;
-        }
-        bool needs_stat = true;
-#ifdef DT_REG
-        if (entry->d_type == DT_REG) {
-            needs_stat = false;
-        } else if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-            continue;
-        }
-#endif
-        if (!wildcard_match(wildcard_part, name)) {
-            continue;
-        }
-        entries.push_back({entry_names.size(), needs_stat});
-        entry_names.append(name);
-        entry_names.push_back('\0');
+// Keeps the entry as a subdirectory, if it may be one, and unless `wildcard_part` is empty, as a
+// file it matches, if it may be one.
+void take_entry(std::string_view name, unsigned char type, std::string_view wildcard_part) {
+    keep_if_subdirectory(name, type);
+    if (wildcard_part.empty() || !is_listed(name, wildcard_part)) {
+        return;
     }
+    bool needs_stat = true;
+#ifdef DT_REG
+    if (type == DT_REG) {
+        needs_stat = false;
+    } else if (type != DT_LNK && type != DT_UNKNOWN) {
+        return;
+    }
+#endif
+    if (!wildcard_match(wildcard_part, name)) {
+        return;
+    }
+    entries.push_back({entry_names.size(), needs_stat});
+    entry_names.append(name);
+    entry_names.push_back('\0');
+}
+
+void sort_entries() {
     const char* names = entry_names.data();
     std::sort(entries.begin(), entries.end(), [names](const Entry& left, const Entry& right) {
         return std::strcmp(names + left.offset, names + right.offset) < 0;
     });
+}
+
+// Reads the rest of `directory`, keeping its subdirectories and, unless `wildcard_part` is
+// empty, the names of the files it matches, sorted.
+void read_entries(DIR* directory, std::string_view wildcard_part) {
+    while (const dirent* entry = ::readdir(directory)) {
+        take_entry(entry->d_name, type_of(*entry), wildcard_part);
+    }
+    sort_entries();
 }
 
 bool list_directory(std::string_view wildcard_part) {
@@ -521,7 +588,7 @@ bool keep_listed_directory() {
         return false;
     }
     while (const dirent* entry = ::readdir(directory)) {
-        keep_if_subdirectory(*entry);
+        keep_if_subdirectory(entry->d_name, type_of(*entry));
     }
     ::closedir(directory);
     return true;
@@ -579,6 +646,430 @@ void set_system_prefix(WalkDirectory directory, std::string_view path) {
     }
 }
 
+// Reading ahead: while a walk gives the files of one directory, reader threads read the
+// subdirectories it comes to next (see `read_ahead_subdirectory`), each by its way from the start,
+// and keep what a read of it gives: every entry with its type, and for each that may be a
+// subdirectory what a look at it finds. The walk takes that in place of reading the directory it
+// has opened itself, when the reader found there the directory the walk has just checked; else
+// it reads the directory as it would have. It takes back a read not yet begun; a read under way
+// it waits for once reads have waited for the disk (`reads_wait`), and else reads the directory
+// itself, and drops what the reader reads. At most this many directories are asked for or held.
+constexpr std::size_t read_ahead_count = 64;
+// What the listings read ahead and not yet taken may take: beyond it no more is asked for.
+constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
+// The readers are woken for every this many directories asked for: waking a thread for each one
+// costs the walk more, when the directories are in memory, than reading them itself. What is
+// asked for and not yet begun when the walk comes to it, the walk reads itself.
+constexpr std::size_t read_ahead_batch = 4;
+// A read of a directory that takes longer than this waited for the disk: a directory of a
+// thousand entries in memory is read in a fifth of it.
+constexpr std::chrono::microseconds read_that_waits{500};
+// A listing's room beyond this is given back once it has been taken.
+constexpr std::size_t read_ahead_room_kept = std::size_t{64} << 10;
+
+enum class ReadAheadState : unsigned char { free, queued, reading, done };
+
+struct ListedEntry {
+    std::size_t offset;
+    std::size_t size;
+    unsigned char type;
+    // For an entry that may be a subdirectory: what a look at it, not following a link, found.
+    Kind kind;
+    DirectoryIdentity identity;
+};
+
+struct ReadAhead {
+    ReadAheadState state = ReadAheadState::free;
+    // Given up by the walk while being read: the reader frees it.
+    bool dropped = false;
+    // The way from the start, NUL-terminated, and what the listing found there.
+    std::string path;
+    DirectoryIdentity expected;
+    // Every subdirectory below it that a wildcard may enter is walked alike, in the order of
+    // their names: the reader asks for its own subdirectories to be read ahead too.
+    bool walked_alike = false;
+    // For a directory walked alike below: its subdirectories, by their places in `listed`, in the
+    // walk's order, and how many of them have been asked for.
+    std::vector<std::uint32_t> below;
+    std::size_t below_asked = 0;
+    // What the read gave: false when the directory could not be opened and read, or proved
+    // another one than `expected`.
+    bool readable = false;
+    std::string names;
+    std::vector<ListedEntry> listed;
+};
+
+struct ReadingAhead {
+    std::mutex lock;
+    // Readers wait on `work` for something to read; the walk on `read` for a read under way.
+    std::condition_variable work;
+    std::condition_variable read;
+    ReadAhead records[read_ahead_count];
+    std::size_t bytes_held = 0;
+    std::size_t queued_unannounced = 0;
+    std::size_t taken_unannounced = 0;
+    // The records not free, changed by the walk and the readers under the lock; the walk looks
+    // at it without the lock only to pass over a search that would find nothing anyway.
+    std::atomic<std::size_t> in_use{0};
+    // A directory the walk read itself kept it waiting: the directories are not in memory, and
+    // the readers go on below what they read (see `walked_alike`). Where they are in memory,
+    // reading ahead more than the walk asks for only takes the processors from counting.
+    bool reads_wait = false;
+    // The start of the walk that reads ahead: held by the walk while the readers run.
+    int start_descriptor = -1;
+    std::int32_t start_slot = -1;
+    ThreadHandle readers[most_directories_read_at_once];
+    std::size_t reader_count = 0;
+    bool stopping = false;
+};
+ReadingAhead reading_ahead;
+bool reads_wait_for_testing = false;
+std::atomic<std::size_t> readers_allowed{0};
+
+std::size_t bytes_of(const ReadAhead& record) {
+    return record.names.size() + record.listed.size() * sizeof(ListedEntry);
+}
+
+// Under the lock: the record is free again.
+void free_read_ahead(ReadAhead& record) {
+    if (record.state == ReadAheadState::done) {
+        reading_ahead.bytes_held -= bytes_of(record);
+    }
+    if (record.state != ReadAheadState::free) {
+        --reading_ahead.in_use;
+    }
+    record.state = ReadAheadState::free;
+    record.dropped = false;
+    record.below.clear();
+    record.below_asked = 0;
+    if (record.names.capacity() > read_ahead_room_kept) {
+        std::string().swap(record.names);
+        std::vector<ListedEntry>().swap(record.listed);
+    }
+}
+
+// On a reader, without the lock: reads the directory `record` names, from the start.
+void read_directory_ahead(ReadAhead& record, int start) {
+    record.readable = false;
+    record.names.clear();
+    record.listed.clear();
+    const int descriptor = ::openat(start, record.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat status;
+    DIR* stream = nullptr;
+    if (::fstat(descriptor, &status) != 0 ||
+        !same_identity(record.expected, {static_cast<std::uint64_t>(status.st_dev),
+                                         static_cast<std::uint64_t>(status.st_ino)}) ||
+        (stream = ::fdopendir(descriptor)) == nullptr) {
+        ::close(descriptor);
+        return;
+    }
+    ++reads;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        ListedEntry listed{record.names.size(), name.size(), type_of(*entry), Kind::unknown, {}};
+#ifdef DT_DIR
+        const bool may_be_directory = listed.type == DT_DIR || listed.type == DT_UNKNOWN;
+#else
+        const bool may_be_directory = true;
+#endif
+        if (may_be_directory) {
+            struct stat found;
+            if (::fstatat(descriptor, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(found.st_mode)) {
+                listed.kind = Kind::directory;
+                listed.identity = {static_cast<std::uint64_t>(found.st_dev),
+                                   static_cast<std::uint64_t>(found.st_ino)};
+            } else {
+                listed.kind = Kind::not_directory;
+            }
+        }
+        record.listed.push_back(listed);
+        record.names.append(name);
+        record.names.push_back('\0');
+    }
+    ::closedir(stream);
+    record.readable = true;
+}
+
+int walk_order(std::string_view left, std::string_view right);
+
+// The way to a directory asked for, with no room left to ask (see `queue_read_ahead`).
+std::string way_asked;
+
+// Under the lock: asks for the directory `path` followed by `name` to be read ahead; false when
+// there is no room. A directory asked for already is not asked for again.
+bool queue_read_ahead(std::string_view path, std::string_view name,
+                      const DirectoryIdentity& expected, bool walked_alike) {
+    if (reading_ahead.bytes_held > read_ahead_bytes || path.size() + name.size() + 1 >= PATH_MAX) {
+        return false;
+    }
+    ReadAhead* free_record = nullptr;
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free) {
+            free_record = free_record == nullptr ? &record : free_record;
+        } else if (!record.dropped && same_identity(record.expected, expected)) {
+            return true;
+        }
+    }
+    if (free_record == nullptr) {
+        // Not begun, and the last of those the walk comes to.
+        ReadAhead* farthest = nullptr;
+        for (ReadAhead& record : reading_ahead.records) {
+            if (record.state == ReadAheadState::queued &&
+                (farthest == nullptr || walk_order(record.path, farthest->path) > 0)) {
+                farthest = &record;
+            }
+        }
+        // With no room left, what the walk comes to sooner takes the place of what it comes to
+        // last, if that is not yet begun.
+        way_asked.assign(path);
+        if (!path.empty()) {
+            way_asked.push_back('/');
+        }
+        way_asked.append(name);
+        if (farthest == nullptr || walk_order(way_asked, farthest->path) >= 0) {
+            return false;
+        }
+        free_read_ahead(*farthest);
+        free_record = farthest;
+    }
+    free_record->path.assign(path);
+    if (!path.empty()) {
+        free_record->path.push_back('/');
+    }
+    free_record->path.append(name);
+    free_record->expected = expected;
+    free_record->walked_alike = walked_alike;
+    free_record->state = ReadAheadState::queued;
+    ++reading_ahead.in_use;
+    ++reading_ahead.queued_unannounced;
+    return true;
+}
+
+// On a reader, without the lock, for a directory walked alike below: its subdirectories, in the
+// walk's order.
+void sort_below(ReadAhead& record) {
+    record.below.clear();
+    record.below_asked = 0;
+    for (std::size_t index = 0; index < record.listed.size(); ++index) {
+        const ListedEntry& listed = record.listed[index];
+        if (listed.kind == Kind::directory && record.names[listed.offset] != '.') {
+            record.below.push_back(static_cast<std::uint32_t>(index));
+        }
+    }
+    const char* names = record.names.data();
+    std::sort(record.below.begin(), record.below.end(),
+              [&record, names](std::uint32_t left, std::uint32_t right) {
+                  return std::strcmp(names + record.listed[left].offset,
+                                     names + record.listed[right].offset) < 0;
+              });
+}
+
+// Under the lock: asks for the subdirectories of a directory walked alike below to be read
+// ahead, as far as there is room.
+void ask_below(ReadAhead& record) {
+    while (record.below_asked < record.below.size()) {
+        const ListedEntry& listed = record.listed[record.below[record.below_asked]];
+        if (!queue_read_ahead(record.path,
+                              std::string_view(record.names).substr(listed.offset, listed.size),
+                              listed.identity, true)) {
+            return;
+        }
+        ++record.below_asked;
+    }
+}
+
+// Below 0, 0 or above 0 as the walk comes to the directory `left` before `right`, both ways
+// from its start: name by name, each directory before those below it.
+int walk_order(std::string_view left, std::string_view right) {
+    for (;;) {
+        const std::size_t left_end = std::min(left.find('/'), left.size());
+        const std::size_t right_end = std::min(right.find('/'), right.size());
+        const int order = left.substr(0, left_end).compare(right.substr(0, right_end));
+        if (order != 0 || left_end == left.size() || right_end == right.size()) {
+            return order != 0 ? order
+                              : static_cast<int>(right_end == right.size()) -
+                                    static_cast<int>(left_end == left.size());
+        }
+        left.remove_prefix(left_end + 1);
+        right.remove_prefix(right_end + 1);
+    }
+}
+
+// Under the lock: of the records in `state`, the one the walk comes to first, or none.
+ReadAhead* earliest_in(ReadAheadState state, bool with_more_below) {
+    ReadAhead* earliest = nullptr;
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == state && !record.dropped &&
+            (!with_more_below || record.below_asked < record.below.size()) &&
+            (earliest == nullptr || walk_order(record.path, earliest->path) < 0)) {
+            earliest = &record;
+        }
+    }
+    return earliest;
+}
+
+// Under the lock: what a reader reads next, or none: what was asked for, the earliest first, or
+// else the next subdirectories of a directory read whose subdirectories did not all find room.
+ReadAhead* next_to_read() {
+    ReadAhead* queued = earliest_in(ReadAheadState::queued, false);
+    if (queued == nullptr && reading_ahead.reads_wait) {
+        if (ReadAhead* read = earliest_in(ReadAheadState::done, true)) {
+            ask_below(*read);
+            queued = earliest_in(ReadAheadState::queued, false);
+        }
+    }
+    return queued;
+}
+
+void read_ahead_on_reader(void*) {
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    for (;;) {
+        ReadAhead* record = nullptr;
+        reading_ahead.work.wait(held, [&record] {
+            record = next_to_read();
+            return reading_ahead.stopping || record != nullptr;
+        });
+        if (reading_ahead.stopping) {
+            return;
+        }
+        record->state = ReadAheadState::reading;
+        const int start = reading_ahead.start_descriptor;
+        held.unlock();
+        read_directory_ahead(*record, start);
+        record->below.clear();
+        record->below_asked = 0;
+        if (record->walked_alike && record->readable) {
+            sort_below(*record);
+        }
+        held.lock();
+        if (!record->dropped && !record->below.empty() && reading_ahead.reads_wait) {
+            ask_below(*record);
+            // Another reader takes the rest of what was asked for.
+            reading_ahead.work.notify_one();
+        }
+        record->state = ReadAheadState::done;
+        reading_ahead.bytes_held += bytes_of(*record);
+        if (record->dropped) {
+            free_read_ahead(*record);
+        }
+        reading_ahead.read.notify_all();
+    }
+}
+
+// Ends the readers and drops what they read: the walk that read ahead is over.
+void stop_readers() {
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        reading_ahead.stopping = true;
+    }
+    reading_ahead.work.notify_all();
+    for (std::size_t index = 0; index < reading_ahead.reader_count; ++index) {
+        join_thread(reading_ahead.readers[index]);
+    }
+    reading_ahead.reader_count = 0;
+    reading_ahead.stopping = false;
+    reading_ahead.reads_wait = false;
+    for (ReadAhead& record : reading_ahead.records) {
+        free_read_ahead(record);
+    }
+    reading_ahead.start_slot = -1;
+    reading_ahead.start_descriptor = -1;
+}
+
+// The stack of a reader: it keeps no large buffer there.
+constexpr std::size_t reader_stack_size = std::size_t{128} << 10;
+
+// Readies readers for the walk that started at `start`; false when none can read for it.
+bool readers_ready(std::int32_t start) {
+    if (reading_ahead.start_slot == start) {
+        return reading_ahead.reader_count > 0;
+    }
+    stop_readers();
+    const std::size_t allowed = readers_allowed.load(std::memory_order_relaxed);
+    reading_ahead.start_slot = start;
+    reading_ahead.start_descriptor = held_directories[start].descriptor;
+    reading_ahead.reads_wait = reads_wait_for_testing;
+    while (reading_ahead.reader_count < allowed) {
+        const std::optional<ThreadHandle> reader =
+            start_thread(read_ahead_on_reader, nullptr, reader_stack_size);
+        if (!reader) {
+            break;
+        }
+        reading_ahead.readers[reading_ahead.reader_count++] = *reader;
+    }
+    return reading_ahead.reader_count > 0;
+}
+
+// What was read ahead of the held directory in `slot`, taken by the walk: the record, read and
+// found to be that directory, or none when the walk is to read it itself.
+ReadAhead* take_read_ahead(std::int32_t slot) {
+    if (reading_ahead.reader_count == 0 ||
+        reading_ahead.in_use.load(std::memory_order_relaxed) == 0) {
+        return nullptr;
+    }
+    const DirectoryIdentity identity = held_directories[slot].identity;
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free || record.dropped ||
+            !same_identity(record.expected, identity)) {
+            continue;
+        }
+        if (record.state == ReadAheadState::queued) {
+            free_read_ahead(record);
+            return nullptr;
+        }
+        if (record.state == ReadAheadState::reading && !reading_ahead.reads_wait) {
+            // The directories are in memory: the walk reads this one sooner than a reader that
+            // may be waiting for a processor, and what the reader read is dropped.
+            record.dropped = true;
+            return nullptr;
+        }
+        reading_ahead.read.wait(held, [&record] { return record.state == ReadAheadState::done; });
+        if (!record.readable) {
+            free_read_ahead(record);
+            return nullptr;
+        }
+        return &record;
+    }
+    return nullptr;
+}
+
+// Keeps what `record` read as the read of the held directory in `slot`, and frees the record.
+void keep_read_ahead(ReadAhead& record, std::string_view wildcard_part) {
+    for (const ListedEntry& listed : record.listed) {
+        const std::size_t kept_before = kept_subdirectories.size();
+        take_entry(std::string_view(record.names).substr(listed.offset, listed.size), listed.type,
+                   wildcard_part);
+        if (kept_subdirectories.size() > kept_before && listed.kind != Kind::unknown) {
+            Subdirectory& subdirectory = kept_subdirectories.back();
+            subdirectory.identified = true;
+            subdirectory.kind = listed.kind;
+            subdirectory.identity = listed.identity;
+        }
+    }
+    sort_entries();
+    bool wakes = false;
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        free_read_ahead(record);
+        wakes = ++reading_ahead.taken_unannounced >= read_ahead_batch;
+        if (wakes) {
+            reading_ahead.taken_unannounced = 0;
+        }
+    }
+    // A reader that found no room may go on below what it read.
+    if (wakes) {
+        reading_ahead.work.notify_one();
+    }
+}
+
 // The subdirectories of the held `directory` are kept: read now, unless they are already; false
 // when it cannot be read.
 bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part) {
@@ -592,12 +1083,27 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
     DIR* stream = held_directories[slot].stream;
     kept_readable = stream != nullptr;
     if (kept_readable) {
+        if (ReadAhead* record = take_read_ahead(slot)) {
+            // Counted when it was read.
+            --reads;
+            keep_read_ahead(*record, wildcard_part);
+            return true;
+        }
         // Read before only when a file search follows a listing, which a walk never asks for.
         if (held_directories[slot].read) {
             ::rewinddir(stream);
         }
         held_directories[slot].read = true;
+        const auto began = std::chrono::steady_clock::now();
         read_entries(stream, wildcard_part);
+        if (reading_ahead.reader_count > 0 && !reading_ahead.reads_wait &&
+            std::chrono::steady_clock::now() - began > read_that_waits) {
+            {
+                const std::lock_guard<std::mutex> held(reading_ahead.lock);
+                reading_ahead.reads_wait = true;
+            }
+            reading_ahead.work.notify_all();
+        }
     }
     return kept_readable;
 }
@@ -782,6 +1288,119 @@ bool room_for_shared_directory() {
     return free >= kept_free_for_a_walk;
 }
 
+void allow_directories_ahead(bool allowed, std::size_t readers) {
+    directories_ahead_allowed.store(allowed, std::memory_order_relaxed);
+    readers_allowed.store(allowed ? std::min(readers, most_directories_read_at_once) : 0,
+                          std::memory_order_relaxed);
+}
+
+namespace {
+
+// The way from the start to the subdirectory the walk goes into, or to the directory it leaves
+// and a '/'.
+std::string passed_way;
+
+// The way from the start of the walk that holds `directory` to its subdirectory `name`, whose
+// files' paths `path` shows: what follows the start's own in `path`. False when the walk does not
+// read ahead, or `name` cannot be read ahead.
+bool way_from_start(WalkDirectory directory, std::string_view path, std::string_view name,
+                    std::string_view& way) {
+    if (readers_allowed.load(std::memory_order_relaxed) == 0 || directory.slot < 0 ||
+        name.empty() || name.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    const std::int32_t start = held_directories[directory.slot].start_slot;
+    const std::size_t start_size = held_directories[start].start_path_size;
+    if (path.size() < start_size || !readers_ready(start)) {
+        return false;
+    }
+    way = path.substr(start_size);
+    // The walk's paths end each directory with '/'.
+    if (!way.empty()) {
+        way.remove_suffix(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
+                             const DirectoryIdentity& expected, bool walked_alike) {
+    std::string_view way;
+    if (!way_from_start(directory, path, name, way)) {
+        return false;
+    }
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        if (!queue_read_ahead(way, name, expected, walked_alike)) {
+            return false;
+        }
+        if (reading_ahead.queued_unannounced < read_ahead_batch) {
+            return true;
+        }
+        reading_ahead.queued_unannounced = 0;
+    }
+    reading_ahead.work.notify_one();
+    return true;
+}
+
+void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string_view entering) {
+    std::string_view way;
+    if (reading_ahead.reader_count == 0 ||
+        reading_ahead.in_use.load(std::memory_order_relaxed) == 0 ||
+        !way_from_start(directory, path, entering.empty() ? std::string_view(".") : entering,
+                        way)) {
+        return;
+    }
+    // Entering a subdirectory, the walk has gone past every directory before it; leaving a
+    // directory, past every one below it.
+    passed_way.assign(way);
+    if (!entering.empty()) {
+        if (!way.empty()) {
+            passed_way.push_back('/');
+        }
+        passed_way.append(entering);
+    } else if (!way.empty()) {
+        passed_way.push_back('/');
+    }
+    const std::lock_guard<std::mutex> held(reading_ahead.lock);
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free || record.dropped) {
+            continue;
+        }
+        const bool passed = entering.empty() ? std::string_view(record.path).starts_with(passed_way)
+                                             : walk_order(record.path, passed_way) < 0;
+        if (!passed) {
+            continue;
+        }
+        if (record.state == ReadAheadState::reading) {
+            record.dropped = true;
+        } else {
+            free_read_ahead(record);
+        }
+    }
+}
+
+void stop_reading_ahead() {
+    stop_readers();
+}
+
+void read_ahead_below_for_testing(bool below) {
+    reads_wait_for_testing = below;
+}
+
+void wait_for_read_ahead_for_testing() {
+    reading_ahead.work.notify_all();
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    reading_ahead.read.wait(held, [] {
+        return std::none_of(std::begin(reading_ahead.records), std::end(reading_ahead.records),
+                            [](const ReadAhead& record) {
+                                return record.state == ReadAheadState::queued ||
+                                       record.state == ReadAheadState::reading;
+                            });
+    });
+}
+
 void set_before_opening_subdirectory_for_testing(void (*hook)(std::string_view name)) {
     before_opening_subdirectory = hook;
 }
@@ -847,7 +1466,12 @@ OpenedFile open_file(std::string_view path) {
         open_error = errno;
     }
     if (descriptor < 0) {
-        return {std::nullopt, open_error == EMFILE || open_error == ENFILE};
+        const bool no_descriptor_free = open_error == EMFILE || open_error == ENFILE;
+        if (no_descriptor_free) {
+            // What this thread keeps ahead is the first to give back.
+            last_walked.let_go_of_last_walked();
+        }
+        return {std::nullopt, no_descriptor_free};
     }
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

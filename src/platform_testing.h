@@ -19,3 +19,11 @@ inline constexpr std::uint64_t no_failing_reads = std::numeric_limits<std::uint6
 // From now on `hook` (when not null) is called with the name of each subdirectory a walk is about
 // to open, after the directory above it was listed: a test may change the tree just there.
 void set_before_opening_subdirectory_for_testing(void (*hook)(std::string_view name));
+
+// Waits until every directory asked to be read ahead has been read (or taken back by the walk),
+// so that a test may change the tree behind what was read.
+void wait_for_read_ahead_for_testing();
+
+// From the next walk on, while `below` holds, the readers go on below what they read from the
+// start, as they do once a read has waited for the disk.
+void read_ahead_below_for_testing(bool below);

@@ -389,6 +389,18 @@ bool room_for_shared_directory() {
     return true;
 }
 
+// A walk here holds no directory open, and finds each by its path; it reads none ahead.
+void allow_directories_ahead(bool, std::size_t) {}
+
+bool read_ahead_subdirectory(WalkDirectory, std::string_view, std::string_view,
+                             const DirectoryIdentity&, bool) {
+    return false;
+}
+
+void drop_read_ahead(WalkDirectory, std::string_view, std::string_view) {}
+
+void stop_reading_ahead() {}
+
 int compare_directory_names(std::string_view left, std::string_view right) {
     // Ordinal and without regard to case, as the file system itself compares names: every
     // letter, not only a to z, matches its other case.

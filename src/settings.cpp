@@ -92,6 +92,10 @@ static_assert(most_threads == 256, "the message names the most threads");
 // open, so that a walk never finds none free for the next directory.
 constexpr std::uint64_t open_files_kept = most_walk_directories + 4;
 
+// What is kept free beside the directories a walk keeps ahead: a run with fewer descriptors than
+// that keeps none ahead, and finds every directory as it comes.
+constexpr std::uint64_t directories_ahead_margin = 32;
+
 // The text that a lone `--help` or `--version` asks for, or none.
 std::optional<std::string_view> flag_text(int argc, char** argv) {
     if (argc != 2) {
@@ -158,7 +162,10 @@ Settings read_settings(int argc, char** argv) {
         settings.problem = bad_threads_message;
         return settings;
     }
-    settings.threads = threads_within_open_files(*threads, open_files_free());
+    const std::uint64_t free = open_files_free();
+    settings.threads = threads_within_open_files(*threads, free);
+    settings.directories_ahead = directories_ahead_within_open_files(settings.threads, free);
+    settings.directories_read_ahead = directories_read_ahead(settings.threads);
     settings.problem =
         comment_pairs_from_setting(environment(comments_variable), settings.comments);
     return settings;
@@ -235,4 +242,16 @@ unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_fr
     const std::uint64_t room =
         open_files_free > open_files_kept ? (open_files_free - open_files_kept) / 2 : 1;
     return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, threads));
+}
+
+bool directories_ahead_within_open_files(unsigned threads, std::uint64_t open_files_free) {
+    const std::uint64_t wanted =
+        open_files_kept + std::uint64_t{3} * threads + most_directories_read_at_once;
+    return threads > 1 && open_files_free >= wanted + directories_ahead_margin;
+}
+
+unsigned directories_read_ahead(unsigned threads) {
+    return threads < fewest_threads_to_read_ahead ? 0
+                                                  : static_cast<unsigned>(std::min<std::uint64_t>(
+                                                        threads, most_directories_read_at_once));
 }

@@ -23,6 +23,11 @@ struct Settings {
     const ReportFormat* format = nullptr;
     // The threads that count the files, one or more.
     unsigned threads = 1;
+    // Whether a walk may keep directories open ahead of need, and how many it may read ahead at
+    // once (see `allow_directories_ahead`): none with one thread, or unless descriptors are
+    // plentiful.
+    bool directories_ahead = false;
+    unsigned directories_read_ahead = 0;
     // The pairs of delimiters that QUESK_COMMENTS adds, from pairs[1] on; pairs[0] is left for
     // run control to settle from the arguments or the answers.
     CommentSyntax comments;
@@ -53,3 +58,14 @@ unsigned default_threads();
 // one file open, and files counted in stretches stay open, at most one for each thread, while the
 // search needs a few too. With few free, one thread: the run that opens one file at a time.
 unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_free);
+
+// Whether a run with `threads` threads may keep directories open ahead of need: when
+// `open_files_free` leaves the threads their room and beside it one descriptor for each directory
+// a walk may keep ahead (one a thread, and those read ahead at once); never with one thread.
+bool directories_ahead_within_open_files(unsigned threads, std::uint64_t open_files_free);
+
+// How many directories a walk of a run with `threads` threads reads ahead at once, where it may
+// keep directories ahead: up to `most_directories_read_at_once`, and none with fewer threads than
+// `fewest_threads_to_read_ahead`, whose processors the readers would take from counting.
+inline constexpr unsigned fewest_threads_to_read_ahead = 4;
+unsigned directories_read_ahead(unsigned threads);

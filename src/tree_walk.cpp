@@ -69,6 +69,7 @@ void note_if_unsearched(TreeWalk& walk, std::string_view shown, std::string_view
 }
 
 void let_go_of_all(TreeWalk& walk) {
+    stop_reading_ahead();
     let_go_of(walk, walk.current);
     let_go_of(walk, walk.parent);
     close_walk_directory(walk.start);
@@ -96,6 +97,7 @@ void enter(TreeWalk& walk, WalkDirectory directory, const Reach* reaches_begin,
     level.identities.clear();
     level.reaches.clear();
     level.next_reach = 0;
+    level.next_read_ahead = 0;
     level.path_size = walk.path.size();
     level.shown_size = walk.shown.size();
     level.entered_offset = entered.name_offset;
@@ -235,6 +237,44 @@ void list_reaches(TreeWalk& walk, Level& level) {
               });
 }
 
+// Where the reaches into the subdirectory that the reach at `first` leads to end: they stand
+// together.
+std::size_t group_end(const Level& level, std::size_t first) {
+    const std::string_view name = name_of(level, level.reaches[first]);
+    std::size_t end = first + 1;
+    while (end < level.reaches.size() &&
+           compare_directory_names(name_of(level, level.reaches[end]), name) == 0) {
+        ++end;
+    }
+    return end;
+}
+
+// Asks for the subdirectories that the deepest level leads to after the one the walk goes into
+// now (whose reaches end at `entering_end`) to be read ahead, in the walk's order, as far as
+// there is room: each by the name its listing found. One reached only by a typed name is read
+// by the walk itself.
+void read_ahead_of(TreeWalk& walk, Level& level, std::size_t entering_end) {
+    std::size_t at = std::max(level.next_read_ahead, entering_end);
+    while (at < level.reaches.size()) {
+        const std::size_t end = group_end(level, at);
+        const Reach* listed =
+            std::find_if(level.reaches.data() + at, level.reaches.data() + end,
+                         [](const Reach& reach) { return reach.identity != TreeWalk::named; });
+        // Reached only by a "**" that the file's part follows, it and every directory below it
+        // match the same parts, and a listing gives their names.
+        const bool walked_alike = end - at == 1 && listed != level.reaches.data() + end &&
+                                  listed->position + 1 == file_position(walk) &&
+                                  is_any_depth(part_at(walk, listed->position));
+        if (listed != level.reaches.data() + end &&
+            !read_ahead_subdirectory(walk.current, walk.path, name_of(level, *listed),
+                                     level.identities[listed->identity], walked_alike)) {
+            break;
+        }
+        at = end;
+    }
+    level.next_read_ahead = at;
+}
+
 }  // namespace
 
 bool is_any_depth(std::string_view part) {
@@ -349,6 +389,7 @@ std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
             list_reaches(walk, level);
         }
         if (level.next_reach == level.reaches.size()) {
+            drop_read_ahead(walk.current, walk.path, {});
             if (--walk.depth > 0) {
                 const Level& parent = walk.levels[walk.depth - 1];
                 walk.path.resize(parent.path_size);
@@ -360,12 +401,12 @@ std::optional<FoundMatch> next_tree_match(TreeWalk& walk) {
         // Every way into one subdirectory at once, so that it is walked once.
         const std::size_t first = level.next_reach;
         const std::string_view name = name_of(level, level.reaches[first]);
-        std::size_t end = first + 1;
-        while (end < level.reaches.size() &&
-               compare_directory_names(name_of(level, level.reaches[end]), name) == 0) {
-            ++end;
-        }
+        const std::size_t end = group_end(level, first);
         level.next_reach = end;
+        // What was read ahead of the subdirectories passed over, or of those below them, is not
+        // to be taken now.
+        drop_read_ahead(walk.current, walk.path, name);
+        read_ahead_of(walk, level, end);
         const Reach* reaches_begin = level.reaches.data() + first;
         const Reach* reaches_end = level.reaches.data() + end;
         const Reach* entered = nullptr;

@@ -75,6 +75,8 @@ struct TreeWalk {
         // Sorted by name, then by position: the reaches of one subdirectory stand together.
         std::vector<Reach> reaches;
         std::size_t next_reach = 0;
+        // The reaches from here on are still to be read ahead (see `read_ahead_subdirectory`).
+        std::size_t next_read_ahead = 0;
         // How much of `path` and `shown` this directory takes.
         std::size_t path_size = 0;
         std::size_t shown_size = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -115,7 +116,10 @@ class Walk : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = ::testing::TempDir() + "quesk_walk_" + info->name() + "/";
+        // Each test of each suite a scratch directory of its own: ctest runs them at once.
+        std::string test = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(test.begin(), test.end(), '/', '_');
+        root_ = ::testing::TempDir() + "quesk_walk_" + test + "/";
         std::error_code ignored;
         fs::remove_all(root_, ignored);
         for (const char* name :
@@ -344,5 +348,203 @@ TEST_F(Walk, KeepsOneLevelPerDirectoryDown) {
     EXPECT_EQ(walk("lib1/../l*/*.c").size(), 300u);
     EXPECT_LE(walk_.levels.size(), 102u);
 }
+
+// The same walks with two threads reading ahead: each subdirectory is read before the walk comes
+// to it (the walk waits for every read asked for before it goes into a subdirectory). With the
+// parameter, the readers also go on below what they read, as when the tree is not in memory.
+class WalkReadingAhead : public Walk, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        Walk::SetUp();
+        allow_directories_ahead(true, 2);
+        read_ahead_below_for_testing(GetParam());
+        set_before_opening_subdirectory_for_testing(read_all_ahead);
+    }
+
+    void TearDown() override {
+        set_before_opening_subdirectory_for_testing(nullptr);
+        // Ends the readers, whatever the test left.
+        start_tree_walk(walk_, TreePattern{}, SearchPattern{});
+        read_ahead_below_for_testing(false);
+        allow_directories_ahead(false, 0);
+        Walk::TearDown();
+    }
+
+    static void read_all_ahead(std::string_view name) {
+        wait_for_read_ahead_for_testing();
+        if (change_before != nullptr && name == change_before_name) {
+            change_before(change_root);
+            change_before = nullptr;
+        }
+    }
+
+    static inline void (*change_before)(const std::string& root) = nullptr;
+    static inline std::string change_before_name;
+    static inline std::string change_root;
+};
+
+TEST_P(WalkReadingAhead, GivesWhatTheWalkGivesInTheSameOrder) {
+    struct Case {
+        const char* pattern;
+        Files files;
+    };
+    for (const Case& each : {
+             Case{"**/*.c",
+                  {"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c", "src/net/tcp.c",
+                   "src/net/b/deep.c", "src/with blank/w.c"}},
+             Case{"src/*/b/*.c", {"src/b/b/y.c", "src/net/b/deep.c"}},
+             Case{"src/**/b/**/*.c", {"src/b/x.c", "src/b/b/y.c", "src/net/b/deep.c"}},
+             Case{"*/to_net/*.c", {"src/to_net/tcp.c"}},
+             Case{"src/**/hidden.c", {}},
+         }) {
+        EXPECT_EQ(walk(each.pattern), each.files) << each.pattern;
+    }
+    // The scratch directory, lib1, lib2, src, src/b, src/b/b, src/net, src/net/b and
+    // src/with blank, each read once, whether ahead or by the walk.
+    const std::size_t before = directory_reads();
+    walk("**/*.c");
+    EXPECT_EQ(directory_reads() - before, 9u);
+}
+
+// src/net and src/with blank are read ahead while the walk goes into src/b; then src/net is
+// changed before the walk comes to it.
+TEST_P(WalkReadingAhead, ADirectoryChangedAfterItWasReadAhead) {
+    struct Change {
+        const char* what;
+        void (*change)(const std::string& root);
+        bool needs_permissions;
+        // Found, and of those, gone when they are opened.
+        Files found;
+        Files gone;
+    };
+    const Files without_net = {"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c",
+                               "src/with blank/w.c"};
+    for (const Change& change : {
+             Change{"removed",
+                    [](const std::string& root) { fs::remove_all(root + "src/net"); },
+                    false,
+                    without_net,
+                    {}},
+             // What was read of it is what the walk gives: the file gone cannot be opened, the
+             // subdirectory gone is passed over.
+             Change{"emptied",
+                    [](const std::string& root) {
+                        fs::remove(root + "src/net/tcp.c");
+                        fs::remove_all(root + "src/net/b");
+                    },
+                    false,
+                    {"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c", "src/net/tcp.c",
+                     "src/with blank/w.c"},
+                    {"src/net/tcp.c"}},
+             Change{"made unreadable",
+                    [](const std::string& root) {
+                        fs::permissions(root + "src/net", fs::perms::none);
+                    },
+                    true,
+                    without_net,
+                    {}},
+             // Not the directory that was listed, nor the one read ahead.
+             Change{"swapped for another directory",
+                    [](const std::string& root) {
+                        fs::rename(root + "src/net", root + "away");
+                        fs::create_directory(root + "src/net");
+                        std::ofstream(root + "src/net/other.c") << "x\n";
+                    },
+                    false,
+                    without_net,
+                    {}},
+         }) {
+        if (change.needs_permissions && ::geteuid() == 0) {
+            continue;
+        }
+        SetUp();
+        change_before = change.change;
+        change_before_name = "b";
+        change_root = root_;
+        PatternParts parts;
+        const std::string whole = root_ + "**/*.c";
+        const SearchPattern search = split_pattern(whole, parts);
+        TreePattern tree;
+        ASSERT_TRUE(split_tree_pattern(search, tree));
+        start_tree_walk(walk_, tree, search);
+        Files found;
+        Files gone;
+        while (const std::optional<FoundMatch> match = next_tree_match(walk_)) {
+            const std::string shown =
+                std::string(match->shown_directory).substr(root_.size()).append(match->file.name);
+            found.push_back(shown);
+            const OpenedFile opened = open_file(match->file.system_path);
+            if (opened.file) {
+                close_file(*opened.file);
+            } else {
+                gone.push_back(shown);
+            }
+            ASSERT_LE(found.size(), 100u) << change.what;
+        }
+        EXPECT_EQ(change_before, nullptr) << change.what;
+        EXPECT_EQ(found, change.found) << change.what;
+        EXPECT_EQ(gone, change.gone) << change.what;
+        TearDown();
+    }
+}
+
+// A walk dropped while directories are being read ahead for it ends its readers.
+TEST_P(WalkReadingAhead, ANewWalkDropsWhatWasReadAhead) {
+    set_before_opening_subdirectory_for_testing(nullptr);
+    for (int file = 0; file < 20; ++file) {
+        fs::create_directories(root_ + "many/" + std::to_string(file));
+        std::ofstream(root_ + "many/" + std::to_string(file) + "/f.c") << "x\n";
+    }
+    for (int given = 0; given < 20; given += 3) {
+        const std::string whole = root_ + "many/**/*.c";
+        PatternParts parts;
+        const SearchPattern search = split_pattern(whole, parts);
+        TreePattern tree;
+        ASSERT_TRUE(split_tree_pattern(search, tree));
+        start_tree_walk(walk_, tree, search);
+        for (int taken = 0; taken < given; ++taken) {
+            ASSERT_TRUE(next_tree_match(walk_).has_value());
+        }
+    }
+    EXPECT_EQ(walk("many/1*/*.c").size(), 11u);
+}
+
+// A thread keeps the directory it opened a walked file in: the next file of it comes from that
+// directory, the one the walk listed, even once a link to another has taken its place.
+TEST_P(WalkReadingAhead, TheNextFileComesFromTheDirectoryThatWasChecked) {
+    set_before_opening_subdirectory_for_testing(nullptr);
+    std::ofstream(root_ + "src/net/udp.c") << "udp\n";
+    const std::string whole = root_ + "src/*/*.c";
+    PatternParts parts;
+    const SearchPattern search = split_pattern(whole, parts);
+    TreePattern tree;
+    ASSERT_TRUE(split_tree_pattern(search, tree));
+    start_tree_walk(walk_, tree, search);
+    std::vector<std::string> net_files;
+    std::vector<SharedDirectory> kept;
+    while (const std::optional<FoundMatch> match = next_tree_match(walk_)) {
+        if (std::string_view(match->file.path).find("/net/") != std::string_view::npos) {
+            net_files.emplace_back(match->file.system_path);
+            kept.emplace_back(match->file.system_path);
+        }
+    }
+    ASSERT_EQ(net_files.size(), 2u);
+    const OpenedFile first = open_file(net_files[0]);
+    ASSERT_TRUE(first.file.has_value());
+    close_file(*first.file);
+    fs::rename(root_ + "src/net", root_ + "away");
+    fs::create_directories(root_ + "elsewhere");
+    std::ofstream(root_ + "elsewhere/udp.c") << "elsewhere\n";
+    fs::create_directory_symlink(root_ + "elsewhere", root_ + "src/net");
+    OpenedFile second = open_file(net_files[1]);
+    ASSERT_TRUE(second.file.has_value());
+    unsigned char bytes[16];
+    const std::ptrdiff_t got = read_file(*second.file, bytes, sizeof bytes);
+    close_file(*second.file);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), got > 0 ? got : 0), "udp\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(AskedFor, WalkReadingAhead, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(AndBelow, WalkReadingAhead, ::testing::Values(true));
 
 }  // namespace
