@@ -34,6 +34,8 @@ const char* scan_name(ByteScan scan) {
             return "SSE2";
         case ByteScan::avx2:
             return "AVX2";
+        case ByteScan::avx512:
+            return "AVX-512";
         default:
             return "fastest";
     }
@@ -42,7 +44,8 @@ const char* scan_name(ByteScan scan) {
 // Every scan that this build and this processor have.
 std::vector<ByteScan> available_scans() {
     std::vector<ByteScan> scans;
-    for (const ByteScan scan : {ByteScan::portable, ByteScan::sse2, ByteScan::avx2}) {
+    for (const ByteScan scan :
+         {ByteScan::portable, ByteScan::sse2, ByteScan::avx2, ByteScan::avx512}) {
         if (select_byte_scan(scan)) {
             scans.push_back(scan);
         }
