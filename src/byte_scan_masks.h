@@ -254,7 +254,12 @@ struct ChunkScanner {
     ChunkBits scan(const unsigned char* data) const {
         using Vector = typename Ops::Vector;
         using Mask = typename Ops::Mask;
-        ChunkBits bits;
+        // Plain words, put into the chunk's bits only at the end: the compiler keeps them in
+        // registers, where it kept the bits as a record in memory.
+        std::uint64_t line_feeds = 0;
+        std::uint64_t carriage_returns = 0;
+        std::uint64_t significant = 0;
+        std::uint64_t start_candidates = 0;
         std::uint64_t nul_or_eot = 0;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const Vector here = Ops::load(data + part);
@@ -266,37 +271,46 @@ struct ChunkScanner {
             const Mask nul_or_eot_lanes =
                 Ops::either(Ops::equal(here, Ops::splat(0)),
                             Ops::equal(here, Ops::splat(static_cast<char>(end_of_text))));
-            bits.line_feed |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
-                              << part;
-            bits.carriage_return |=
+            line_feeds |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
+                          << part;
+            carriage_returns |=
                 Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))))
                 << part;
-            bits.significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
-            bits.start_candidate |= Ops::lanes(start.found(here, next)) << part;
+            significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
+            start_candidates |= Ops::lanes(start.found(here, next)) << part;
             nul_or_eot |= Ops::lanes(nul_or_eot_lanes) << part;
         }
         // Worked out for every chunk, with no branch: in CR LF text most chunks hold a carriage
         // return and some do not, with no pattern a branch could learn.
         const std::uint64_t feed_follows =
-            (bits.line_feed >> 1) |
+            (line_feeds >> 1) |
             (std::uint64_t{data[chunk_length] == line_feed} << (chunk_length - 1));
-        bits.cr_or_eot = bits.carriage_return & ~feed_follows;
-        bits.carriage_return &= feed_follows;
-        if (nul_or_eot != 0) {
-            add_rare_bytes(data, bits);
-        }
+        const RareBytes rare = nul_or_eot != 0 ? rare_bytes(data) : RareBytes{};
+        ChunkBits bits;
+        bits.line_feed = line_feeds;
+        bits.significant = significant;
+        bits.start_candidate = start_candidates | rare.nul;
+        bits.nul = rare.nul;
+        bits.carriage_return = carriage_returns & feed_follows;
+        bits.cr_or_eot = (carriage_returns & ~feed_follows) | rare.end_of_text;
         return bits;
     }
 
+    struct RareBytes {
+        std::uint64_t nul = 0;
+        std::uint64_t end_of_text = 0;
+    };
+
     // NUL and Ctrl-Z are rare: a chunk that holds either gets their lanes in a second pass.
-    static void add_rare_bytes(const unsigned char* data, ChunkBits& bits) {
+    static RareBytes rare_bytes(const unsigned char* data) {
+        RareBytes rare;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const typename Ops::Vector here = Ops::load(data + part);
-            bits.nul |= Ops::lanes(Ops::equal(here, Ops::splat(0))) << part;
-            bits.cr_or_eot |=
+            rare.nul |= Ops::lanes(Ops::equal(here, Ops::splat(0))) << part;
+            rare.end_of_text |=
                 Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))) << part;
         }
-        bits.start_candidate |= bits.nul;
+        return rare;
     }
 
     // The bits of the 64 bytes at `data` where the end delimiter's prefix stands, with the NULs
