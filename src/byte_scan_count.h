@@ -226,6 +226,45 @@ inline std::uint64_t count_plain_lines(Window<Ops, all_found>& window, WindowCur
     return searched;
 }
 
+// Counts the lines of the chunks from the cursor's on that hold no candidate of the delimiter
+// that matters, as count_plain_lines does, but with less to do for each: the open line must begin
+// before the cursor's chunk (bits from 0 on) and hold no byte that needs a search, and the end
+// candidates of every chunk must be known where `in_comment`. Stops before the first chunk that
+// holds a candidate, or where the open line may outgrow a piece, for count_plain_lines to go on.
+template <typename Ops, bool all_found>
+inline void count_chunks_without_candidates(Window<Ops, all_found>& window, WindowCursor& cursor,
+                                            std::size_t chunks, bool in_comment,
+                                            std::uint64_t& not_blank, FileCounts& counts) {
+    const WindowMasks& masks = window.masks;
+    const std::uint64_t* const candidates =
+        in_comment ? masks.end_candidate : masks.start_candidate;
+    std::size_t chunk = cursor.chunk;
+    std::size_t line_start = cursor.line_start;
+    bool open_significant = cursor.open_significant;
+    std::uint64_t lines = 0;
+    std::uint64_t non_blank_lines = 0;
+    for (; chunk < chunks; ++chunk) {
+        if (candidates[chunk] != 0 ||
+            chunk * chunk_length + chunk_length - line_start >= max_piece_length) {
+            break;
+        }
+        const std::uint64_t feeds = masks.line_feed[chunk];
+        lines += Ops::count_bits(feeds);
+        non_blank_lines += Ops::count_bits(
+            feeds_of_lines_holding(feeds, masks.significant[chunk], open_significant));
+        if (feeds != 0) {
+            line_start = chunk * chunk_length + chunk_length -
+                         static_cast<std::size_t>(std::countl_zero(feeds));
+        }
+    }
+    window.chunks_in_comment += in_comment ? chunk - cursor.chunk : 0;
+    counts.blank += lines - non_blank_lines;
+    not_blank += non_blank_lines;
+    cursor.chunk = chunk;
+    cursor.line_start = line_start;
+    cursor.open_significant = open_significant;
+}
+
 // Counts the whole pieces of a window whose first byte begins a piece. Most lines need no search
 // and are counted a chunk at a time from the masks; only the others are looked at one by one.
 template <typename Ops, bool all_found>
@@ -248,6 +287,14 @@ WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& synt
     };
     follow_comment();
     while (cursor.chunk < chunks) {
+        if (cursor.from == ~std::uint64_t{0} && !cursor.open_needs_search &&
+            (all_found || in_comment == 0)) {
+            count_chunks_without_candidates(window, cursor, chunks, in_comment != 0, *not_blank,
+                                            counts);
+            if (cursor.chunk == chunks) {
+                break;
+            }
+        }
         const std::size_t chunk_start = cursor.chunk * chunk_length;
         const std::uint64_t feeds = masks.line_feed[cursor.chunk] & cursor.from;
         if (open_line_outgrows_piece(cursor, feeds)) {
