@@ -35,7 +35,14 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
         return to;
     }
     std::size_t candidates_end = to - length + 1;
-    if constexpr (!prefix_known) {
+    if constexpr (prefix_known) {
+        if (length <= 2) {
+            // The prefix is the whole delimiter. Apart from the loop below, whose setup the
+            // compiler would otherwise do for every search.
+            const std::size_t at = first_bit(candidates, from, candidates_end);
+            return at == candidates_end ? to : at;
+        }
+    } else {
         candidates_end = std::min(candidates_end, until + 1);
     }
     for (std::size_t at = from;; ++at) {
