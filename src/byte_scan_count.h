@@ -63,9 +63,19 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
     }
 }
 
+// Whether `delimiter`, which is not empty, stands whole at text[at] and ends by `to`.
+inline bool delimiter_at(const unsigned char* text, const std::string& delimiter, std::size_t at,
+                         std::size_t to) {
+    const std::size_t length = delimiter.size();
+    return to - at >= length && text[at] == static_cast<unsigned char>(delimiter[0]) &&
+           (length == 1 || text[at + 1] == static_cast<unsigned char>(delimiter[1])) &&
+           (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0);
+}
+
 // Where the delimiters occur in text[first, none) of a window, found from its masks: `none`, the
 // end of the line's text, stands for "does not occur". With one pair the masks mark its own
-// prefixes; with several, those of any pair.
+// prefixes; with several, those of any pair, and the first search for a start finds every pair's
+// in one pass over the candidates.
 template <typename Ops, bool all_found>
 struct MaskedLine {
     static constexpr bool one_pair = Ops::pairs == 1;
@@ -74,6 +84,10 @@ struct MaskedLine {
     const CommentSyntax& syntax;
     std::size_t first;
     std::size_t none;
+    // Under several pairs, once `starts_found`: where each pair's start first occurs, or `none`
+    // for one that occurs only after the first occurrence of the start first searched for.
+    bool starts_found = false;
+    std::size_t starts[Ops::pairs] = {};
 
     std::size_t pair_count() const {
         if constexpr (Ops::pairs <= 2) {
@@ -81,14 +95,47 @@ struct MaskedLine {
         }
         return syntax.count;
     }
-    std::size_t find_start(std::size_t pair, std::size_t until) const {
-        return find_delimiter<one_pair>(window.text, window.masks.start_candidate,
+    std::size_t find_start(std::size_t pair, std::size_t until) {
+        if constexpr (one_pair) {
+            return find_delimiter<true>(window.text, window.masks.start_candidate,
                                         syntax.pairs[pair].start, first, none, until);
+        }
+        if (!starts_found) {
+            find_every_start(pair);
+        }
+        return starts[pair];
     }
-    std::size_t find_end(std::size_t pair) const {
+    std::size_t find_end(std::size_t pair) {
         return find_delimiter<one_pair>(
             window.text, window.end_candidates(first / chunk_length, (none - 1) / chunk_length),
             syntax.pairs[pair].end, first, none, none);
+    }
+
+    // Goes over the candidates once, up to the first occurrence of pair `asked`'s start (or the
+    // end): each pair's first start up to there is where it first occurs, and one after it may
+    // be given as none, since the comment rule asks for no start after the earliest it has.
+    void find_every_start(std::size_t asked) {
+        const std::size_t count = pair_count();
+        for (std::size_t pair = 0; pair < count; ++pair) {
+            starts[pair] = none;
+        }
+        starts_found = true;
+        const unsigned char* const text = window.text;
+        for (std::size_t at = first;; ++at) {
+            at = first_bit(window.masks.start_candidate, at, none);
+            if (at == none) {
+                return;
+            }
+            for (std::size_t pair = 0; pair < count; ++pair) {
+                const std::string& start = syntax.pairs[pair].start;
+                if (starts[pair] == none && !start.empty() && delimiter_at(text, start, at, none)) {
+                    starts[pair] = at;
+                }
+            }
+            if (starts[asked] != none) {
+                return;
+            }
+        }
     }
 };
 
@@ -97,8 +144,8 @@ template <typename Ops, bool all_found>
 inline void classify_from_masks(Window<Ops, all_found>& window, std::size_t from, std::size_t to,
                                 const CommentSyntax& syntax, OpenComment& in_comment,
                                 FileCounts& counts) {
-    const MaskedLine<Ops, all_found> line{window, syntax,
-                                          first_bit(window.masks.significant, from, to), to};
+    MaskedLine<Ops, all_found> line{window, syntax, first_bit(window.masks.significant, from, to),
+                                    to};
     count_by_comment_rule(line, syntax, in_comment, counts);
 }
 
