@@ -280,6 +280,19 @@ def main():
             table.add_timed(f"{case}, '//' '()' and '/* */', {threads_label(threads, default_threads)}",
                             two_time, "'/*' '*/' alone", one_time, Bound("<= 1.3", 1.3))
 
+    print("Timing one thread against wc -l on the large file, each pair and two pairs ...")
+    one_core_cases = [
+        ("'/*' '*/'", [quesk, *comments, str(big)], Bound("<= 1.5", 1.5)),
+        ("'//' '()'", [quesk, "//", "()", str(big)], Bound("<= 1.3", 1.3)),
+        ("'()' '()'", [quesk, "()", "()", str(big)], Bound("<= 1.3", 1.3)),
+        ("'//' '()' and '/* */'", [*two_pairs, str(big)], Bound("<= 1.7", 1.7)),
+    ]
+    for pairs, quesk_command, bound in one_core_cases:
+        quesk_time, wc_time = measure.medians(corpus, with_threads(1, quesk_command),
+                                              ["env", "wc", "-l", str(big)])
+        table.add_timed(f"one core: {big_size} file, {pairs}, 1 thread", quesk_time, "wc -l",
+                        wc_time, bound)
+
     print(f"Timing the {many_files} small files by '*.c' at every thread count ...")
     by_threads(f"{many_files} files by '*.c'", many, [quesk, *comments, "*.c"], "wc -l by name",
                [*all_names, str(many_names_list), "wc", "-l"], Bound("<= 0.15", 0.15))
@@ -290,11 +303,11 @@ def main():
         print(f"Timing on two cores ({' '.join(two_cores)} before every command) ...")
         two_core_cases = [
             (f"{big_size} file, '/*' '*/'", corpus, [quesk, *comments, str(big)],
-             ["wc", "-l", str(big)], "wc -l", Bound("<= 1.25", 1.25)),
+             ["wc", "-l", str(big)], "wc -l", Bound("<= 0.85", 0.85)),
             (f"{big_size} file, '//' '()'", corpus, [quesk, "//", "()", str(big)],
-             ["wc", "-l", str(big)], "wc -l", Bound("<= 1.1", 1.1)),
+             ["wc", "-l", str(big)], "wc -l", Bound("<= 0.85", 0.85)),
             (f"{big_size} file, '()' '()'", corpus, [quesk, "()", "()", str(big)],
-             ["wc", "-l", str(big)], "wc -l", Bound("<= 1.1", 1.1)),
+             ["wc", "-l", str(big)], "wc -l", Bound("<= 0.85", 0.85)),
             (f"{header_count} headers as arguments", corpus,
              [*all_names, str(headers_list), quesk, *comments],
              [*all_names, str(headers_list), "wc", "-l"], "wc -l", Bound("<= 0.6", 0.6)),

@@ -7,7 +7,8 @@
 # QUESK's own choice (QUESK_THREADS unset), and again on two cores (taskset), and the large file
 # with CR LF line ends against the same with LF. The large file and the header list are timed with
 # two pairs of delimiters, '//' '()' and QUESK_COMMENTS='/* */', against '/*' '*/' alone, on one
-# thread and on all.
+# thread and on all; on one thread, each pair and the two pairs take the large file against
+# `wc -l`.
 #
 # Usage: bash bench/run.sh [--tiny] [--work DIR] [--quesk PATH] [--baseline PATH] [--rounds N]
 #                          [--runs N]

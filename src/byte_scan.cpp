@@ -22,7 +22,20 @@ bool processor_has_avx2() {
 #endif
 }
 
+bool processor_has_avx512() {
+#ifdef QUESK_AVX512_SCAN
+    // The compiler's check asks the system too whether it keeps the mask and 512-bit registers.
+    return processor_has_avx2() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+
 InPlaceCounter fastest_byte_scan() {
+    if (avx512_byte_scan != nullptr && processor_has_avx512()) {
+        return avx512_byte_scan;
+    }
     if (avx2_byte_scan != nullptr && processor_has_avx2()) {
         return avx2_byte_scan;
     }
@@ -59,6 +72,12 @@ bool select_byte_scan(ByteScan scan) {
                 return false;
             }
             chosen() = avx2_byte_scan;
+            return true;
+        case ByteScan::avx512:
+            if (avx512_byte_scan == nullptr || !processor_has_avx512()) {
+                return false;
+            }
+            chosen() = avx512_byte_scan;
             return true;
     }
     return false;

@@ -7,11 +7,15 @@
 #include "records.h"
 
 // QUESK_NO_VECTOR_SCAN builds the plain way alone, as on other processors; QUESK_NO_AVX2 leaves out
-// the AVX2 scan, as a processor without AVX2 would run the program. Both serve to measure.
+// the AVX2 and AVX-512 scans, as a processor without AVX2 would run the program, and
+// QUESK_NO_AVX512 the AVX-512 one alone. They serve to measure.
 #if (defined(__x86_64__) || defined(_M_X64)) && !defined(QUESK_NO_VECTOR_SCAN)
 #define QUESK_SSE2_SCAN 1
 #if defined(__GNUC__) && !defined(QUESK_NO_AVX2)
 #define QUESK_AVX2_SCAN 1
+#if !defined(QUESK_NO_AVX512)
+#define QUESK_AVX512_SCAN 1
+#endif
 #endif
 #endif
 
@@ -33,9 +37,10 @@ using InPlaceCounter = InPlaceCount (*)(const unsigned char* text, std::size_t s
                                         const CommentSyntax& syntax, OpenComment& in_comment,
                                         FileCounts& counts);
 
-// The scan chosen for this processor the first time it is asked for: the AVX2 one where the
-// processor has AVX2, else the SSE2 one (every x86-64 processor has SSE2). None off x86-64: the
-// counter then finds each line feed with memchr and sorts each piece by the rules as written.
+// The scan chosen for this processor the first time it is asked for: the AVX-512 one where the
+// processor has AVX-512's byte instructions, else the AVX2 one where it has AVX2, else the SSE2 one
+// (every x86-64 processor has SSE2). None off x86-64: the counter then finds each line feed with
+// memchr and sorts each piece by the rules as written.
 InPlaceCounter chosen_byte_scan();
 
 // The scans of each instruction set, each in a source of its own compiled for that set; none where
@@ -43,9 +48,11 @@ InPlaceCounter chosen_byte_scan();
 // has the set.
 extern const InPlaceCounter sse2_byte_scan;
 extern const InPlaceCounter avx2_byte_scan;
+extern const InPlaceCounter avx512_byte_scan;
 // The same for a syntax of several pairs, which those hand on to.
 extern const InPlaceCounter sse2_pairs_byte_scan;
 extern const InPlaceCounter avx2_pairs_byte_scan;
+extern const InPlaceCounter avx512_pairs_byte_scan;
 
 struct CarriageReturnsDropped {
     std::size_t used;

@@ -12,11 +12,13 @@ namespace {
 
 struct Avx2Ops {
     using Vector = __m256i;
+    using Mask = Vector;
     static constexpr std::size_t width = 32;
 
     static Vector load(const unsigned char* at) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     }
+    static Mask uniform(bool holds) { return splat(holds ? -1 : 0); }
     static Vector splat(char byte) { return _mm256_set1_epi8(byte); }
     static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
     // AVX2 compares only for greater.

@@ -35,7 +35,14 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
         return to;
     }
     std::size_t candidates_end = to - length + 1;
-    if constexpr (!prefix_known) {
+    if constexpr (prefix_known) {
+        if (length <= 2) {
+            // The prefix is the whole delimiter. Apart from the loop below, whose setup the
+            // compiler would otherwise do for every search.
+            const std::size_t at = first_bit(candidates, from, candidates_end);
+            return at == candidates_end ? to : at;
+        }
+    } else {
         candidates_end = std::min(candidates_end, until + 1);
     }
     for (std::size_t at = from;; ++at) {
@@ -56,9 +63,19 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
     }
 }
 
+// Whether `delimiter`, which is not empty, stands whole at text[at] and ends by `to`.
+inline bool delimiter_at(const unsigned char* text, const std::string& delimiter, std::size_t at,
+                         std::size_t to) {
+    const std::size_t length = delimiter.size();
+    return to - at >= length && text[at] == static_cast<unsigned char>(delimiter[0]) &&
+           (length == 1 || text[at + 1] == static_cast<unsigned char>(delimiter[1])) &&
+           (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0);
+}
+
 // Where the delimiters occur in text[first, none) of a window, found from its masks: `none`, the
 // end of the line's text, stands for "does not occur". With one pair the masks mark its own
-// prefixes; with several, those of any pair.
+// prefixes; with several, those of any pair, and the first search for a start finds every pair's
+// in one pass over the candidates.
 template <typename Ops, bool all_found>
 struct MaskedLine {
     static constexpr bool one_pair = Ops::pairs == 1;
@@ -67,6 +84,10 @@ struct MaskedLine {
     const CommentSyntax& syntax;
     std::size_t first;
     std::size_t none;
+    // Under several pairs, once `starts_found`: where each pair's start first occurs, or `none`
+    // for one that occurs only after the first occurrence of the start first searched for.
+    bool starts_found = false;
+    std::size_t starts[Ops::pairs] = {};
 
     std::size_t pair_count() const {
         if constexpr (Ops::pairs <= 2) {
@@ -74,14 +95,47 @@ struct MaskedLine {
         }
         return syntax.count;
     }
-    std::size_t find_start(std::size_t pair, std::size_t until) const {
-        return find_delimiter<one_pair>(window.text, window.masks.start_candidate,
+    std::size_t find_start(std::size_t pair, std::size_t until) {
+        if constexpr (one_pair) {
+            return find_delimiter<true>(window.text, window.masks.start_candidate,
                                         syntax.pairs[pair].start, first, none, until);
+        }
+        if (!starts_found) {
+            find_every_start(pair);
+        }
+        return starts[pair];
     }
-    std::size_t find_end(std::size_t pair) const {
+    std::size_t find_end(std::size_t pair) {
         return find_delimiter<one_pair>(
             window.text, window.end_candidates(first / chunk_length, (none - 1) / chunk_length),
             syntax.pairs[pair].end, first, none, none);
+    }
+
+    // Goes over the candidates once, up to the first occurrence of pair `asked`'s start (or the
+    // end): each pair's first start up to there is where it first occurs, and one after it may
+    // be given as none, since the comment rule asks for no start after the earliest it has.
+    void find_every_start(std::size_t asked) {
+        const std::size_t count = pair_count();
+        for (std::size_t pair = 0; pair < count; ++pair) {
+            starts[pair] = none;
+        }
+        starts_found = true;
+        const unsigned char* const text = window.text;
+        for (std::size_t at = first;; ++at) {
+            at = first_bit(window.masks.start_candidate, at, none);
+            if (at == none) {
+                return;
+            }
+            for (std::size_t pair = 0; pair < count; ++pair) {
+                const std::string& start = syntax.pairs[pair].start;
+                if (starts[pair] == none && !start.empty() && delimiter_at(text, start, at, none)) {
+                    starts[pair] = at;
+                }
+            }
+            if (starts[asked] != none) {
+                return;
+            }
+        }
     }
 };
 
@@ -90,8 +144,8 @@ template <typename Ops, bool all_found>
 inline void classify_from_masks(Window<Ops, all_found>& window, std::size_t from, std::size_t to,
                                 const CommentSyntax& syntax, OpenComment& in_comment,
                                 FileCounts& counts) {
-    const MaskedLine<Ops, all_found> line{window, syntax,
-                                          first_bit(window.masks.significant, from, to), to};
+    MaskedLine<Ops, all_found> line{window, syntax, first_bit(window.masks.significant, from, to),
+                                    to};
     count_by_comment_rule(line, syntax, in_comment, counts);
 }
 
@@ -226,6 +280,45 @@ inline std::uint64_t count_plain_lines(Window<Ops, all_found>& window, WindowCur
     return searched;
 }
 
+// Counts the lines of the chunks from the cursor's on that hold no candidate of the delimiter
+// that matters, as count_plain_lines does, but with less to do for each: the open line must begin
+// before the cursor's chunk (bits from 0 on) and hold no byte that needs a search, and the end
+// candidates of every chunk must be known where `in_comment`. Stops before the first chunk that
+// holds a candidate, or where the open line may outgrow a piece, for count_plain_lines to go on.
+template <typename Ops, bool all_found>
+inline void count_chunks_without_candidates(Window<Ops, all_found>& window, WindowCursor& cursor,
+                                            std::size_t chunks, bool in_comment,
+                                            std::uint64_t& not_blank, FileCounts& counts) {
+    const WindowMasks& masks = window.masks;
+    const std::uint64_t* const candidates =
+        in_comment ? masks.end_candidate : masks.start_candidate;
+    std::size_t chunk = cursor.chunk;
+    std::size_t line_start = cursor.line_start;
+    bool open_significant = cursor.open_significant;
+    std::uint64_t lines = 0;
+    std::uint64_t non_blank_lines = 0;
+    for (; chunk < chunks; ++chunk) {
+        if (candidates[chunk] != 0 ||
+            chunk * chunk_length + chunk_length - line_start >= max_piece_length) {
+            break;
+        }
+        const std::uint64_t feeds = masks.line_feed[chunk];
+        lines += Ops::count_bits(feeds);
+        non_blank_lines += Ops::count_bits(
+            feeds_of_lines_holding(feeds, masks.significant[chunk], open_significant));
+        if (feeds != 0) {
+            line_start = chunk * chunk_length + chunk_length -
+                         static_cast<std::size_t>(std::countl_zero(feeds));
+        }
+    }
+    window.chunks_in_comment += in_comment ? chunk - cursor.chunk : 0;
+    counts.blank += lines - non_blank_lines;
+    not_blank += non_blank_lines;
+    cursor.chunk = chunk;
+    cursor.line_start = line_start;
+    cursor.open_significant = open_significant;
+}
+
 // Counts the whole pieces of a window whose first byte begins a piece. Most lines need no search
 // and are counted a chunk at a time from the masks; only the others are looked at one by one.
 template <typename Ops, bool all_found>
@@ -248,6 +341,14 @@ WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& synt
     };
     follow_comment();
     while (cursor.chunk < chunks) {
+        if (cursor.from == ~std::uint64_t{0} && !cursor.open_needs_search &&
+            (all_found || in_comment == 0)) {
+            count_chunks_without_candidates(window, cursor, chunks, in_comment != 0, *not_blank,
+                                            counts);
+            if (cursor.chunk == chunks) {
+                break;
+            }
+        }
         const std::size_t chunk_start = cursor.chunk * chunk_length;
         const std::uint64_t feeds = masks.line_feed[cursor.chunk] & cursor.from;
         if (open_line_outgrows_piece(cursor, feeds)) {

@@ -4,9 +4,13 @@
 // `Ops`:
 //
 //   Ops::Vector                      a register of Ops::width bytes
+//   Ops::Mask                        what a comparison gives: a Vector with all ones in the lanes
+//                                    where it holds, or (AVX-512) one bit for each lane
 //   load(at), splat(byte)            Ops::width bytes from `at` (unaligned); `byte` in every lane
-//   equal, less_signed, add          lane by lane, on the bytes as signed; a comparison gives
-//   both, either, and_not            all ones where it holds; a & b, a | b, a & ~b
+//   equal, less_signed, add          lane by lane, on the bytes as signed; add gives a Vector,
+//                                    the comparisons a Mask
+//   both, either, and_not            on Masks: a & b, a | b, a & ~b
+//   uniform(holds)                   the Mask that holds in every lane, or in none
 //   lanes(compared)                  bit i set where lane i of a comparison holds
 //   count_bits(bits)                 the number of bits set
 //   pairs                            the number of pairs the scan is built for (see PrefixVectors)
@@ -205,8 +209,8 @@ struct PrefixVectors {
     static constexpr std::size_t most = Ops::pairs;
     typename Ops::Vector first[most];
     typename Ops::Vector second[most];
-    // All ones when the delimiter has no second byte.
-    typename Ops::Vector any_second[most];
+    // Holds in every lane when the delimiter has no second byte.
+    typename Ops::Mask any_second[most];
     std::size_t count;
 
     explicit PrefixVectors(const PrefixSet& set) : count(std::min(set.count, most)) {
@@ -214,13 +218,13 @@ struct PrefixVectors {
             const DelimiterPrefix& prefix = set.prefixes[index < count ? index : 0];
             first[index] = Ops::splat(static_cast<char>(prefix.first));
             second[index] = Ops::splat(static_cast<char>(prefix.second));
-            any_second[index] = Ops::splat(prefix.any_second ? -1 : 0);
+            any_second[index] = Ops::uniform(prefix.any_second);
         }
     }
 
-    // All ones in the lanes of `here` where a prefix stands; `next` is `here` one byte on.
-    typename Ops::Vector found(typename Ops::Vector here, typename Ops::Vector next) const {
-        typename Ops::Vector found = found_one(0, here, next);
+    // Holds in the lanes of `here` where a prefix stands; `next` is `here` one byte on.
+    typename Ops::Mask found(typename Ops::Vector here, typename Ops::Vector next) const {
+        typename Ops::Mask found = found_one(0, here, next);
         if (most == 2 && count == 1) {
             return found;
         }
@@ -230,8 +234,8 @@ struct PrefixVectors {
         return found;
     }
 
-    typename Ops::Vector found_one(std::size_t index, typename Ops::Vector here,
-                                   typename Ops::Vector next) const {
+    typename Ops::Mask found_one(std::size_t index, typename Ops::Vector here,
+                                 typename Ops::Vector next) const {
         return Ops::both(Ops::equal(here, first[index]),
                          Ops::either(Ops::equal(next, second[index]), any_second[index]));
     }
@@ -249,49 +253,64 @@ struct ChunkScanner {
     // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable.
     ChunkBits scan(const unsigned char* data) const {
         using Vector = typename Ops::Vector;
-        ChunkBits bits;
+        using Mask = typename Ops::Mask;
+        // Plain words, put into the chunk's bits only at the end: the compiler keeps them in
+        // registers, where it kept the bits as a record in memory.
+        std::uint64_t line_feeds = 0;
+        std::uint64_t carriage_returns = 0;
+        std::uint64_t significant = 0;
+        std::uint64_t start_candidates = 0;
         std::uint64_t nul_or_eot = 0;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const Vector here = Ops::load(data + part);
             const Vector next = Ops::load(data + part + 1);
-            const Vector printable = Ops::less_signed(Ops::add(here, Ops::splat(printable_shift)),
-                                                      Ops::splat(printable_limit));
-            const Vector digit =
+            const Mask printable = Ops::less_signed(Ops::add(here, Ops::splat(printable_shift)),
+                                                    Ops::splat(printable_limit));
+            const Mask digit =
                 Ops::less_signed(Ops::add(here, Ops::splat(digit_shift)), Ops::splat(digit_limit));
-            const Vector nul_or_eot_lanes =
+            const Mask nul_or_eot_lanes =
                 Ops::either(Ops::equal(here, Ops::splat(0)),
                             Ops::equal(here, Ops::splat(static_cast<char>(end_of_text))));
-            bits.line_feed |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
-                              << part;
-            bits.carriage_return |=
+            line_feeds |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
+                          << part;
+            carriage_returns |=
                 Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))))
                 << part;
-            bits.significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
-            bits.start_candidate |= Ops::lanes(start.found(here, next)) << part;
+            significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
+            start_candidates |= Ops::lanes(start.found(here, next)) << part;
             nul_or_eot |= Ops::lanes(nul_or_eot_lanes) << part;
         }
         // Worked out for every chunk, with no branch: in CR LF text most chunks hold a carriage
         // return and some do not, with no pattern a branch could learn.
         const std::uint64_t feed_follows =
-            (bits.line_feed >> 1) |
+            (line_feeds >> 1) |
             (std::uint64_t{data[chunk_length] == line_feed} << (chunk_length - 1));
-        bits.cr_or_eot = bits.carriage_return & ~feed_follows;
-        bits.carriage_return &= feed_follows;
-        if (nul_or_eot != 0) {
-            add_rare_bytes(data, bits);
-        }
+        const RareBytes rare = nul_or_eot != 0 ? rare_bytes(data) : RareBytes{};
+        ChunkBits bits;
+        bits.line_feed = line_feeds;
+        bits.significant = significant;
+        bits.start_candidate = start_candidates | rare.nul;
+        bits.nul = rare.nul;
+        bits.carriage_return = carriage_returns & feed_follows;
+        bits.cr_or_eot = (carriage_returns & ~feed_follows) | rare.end_of_text;
         return bits;
     }
 
+    struct RareBytes {
+        std::uint64_t nul = 0;
+        std::uint64_t end_of_text = 0;
+    };
+
     // NUL and Ctrl-Z are rare: a chunk that holds either gets their lanes in a second pass.
-    static void add_rare_bytes(const unsigned char* data, ChunkBits& bits) {
+    static RareBytes rare_bytes(const unsigned char* data) {
+        RareBytes rare;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const typename Ops::Vector here = Ops::load(data + part);
-            bits.nul |= Ops::lanes(Ops::equal(here, Ops::splat(0))) << part;
-            bits.cr_or_eot |=
+            rare.nul |= Ops::lanes(Ops::equal(here, Ops::splat(0))) << part;
+            rare.end_of_text |=
                 Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))) << part;
         }
-        bits.start_candidate |= bits.nul;
+        return rare;
     }
 
     // The bits of the 64 bytes at `data` where the end delimiter's prefix stands, with the NULs

@@ -11,11 +11,13 @@ namespace {
 
 struct Sse2Ops {
     using Vector = __m128i;
+    using Mask = Vector;
     static constexpr std::size_t width = 16;
 
     static Vector load(const unsigned char* at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     }
+    static Mask uniform(bool holds) { return splat(holds ? -1 : 0); }
     static Vector splat(char byte) { return _mm_set1_epi8(byte); }
     static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
     static Vector less_signed(Vector a, Vector b) { return _mm_cmplt_epi8(a, b); }

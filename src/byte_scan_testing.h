@@ -4,9 +4,9 @@
 
 // With the widest vector instructions that the processor supports (the way the program runs); the
 // plain way, with memchr for each line feed and every piece sorted by `classify_line`'s rules as
-// written (every platform, and the only one off x86-64); or with the SSE2 or the AVX2 instructions
-// (x86-64).
-enum class ByteScan { fastest, portable, sse2, avx2 };
+// written (every platform, and the only one off x86-64); or with the SSE2, the AVX2 or the AVX-512
+// instructions (x86-64).
+enum class ByteScan { fastest, portable, sse2, avx2, avx512 };
 
 // Makes the block-wise counter scan with `scan` from now on. False, and nothing changes, when this
 // build or this processor cannot.

@@ -34,6 +34,8 @@ const char* scan_name(ByteScan scan) {
             return "SSE2";
         case ByteScan::avx2:
             return "AVX2";
+        case ByteScan::avx512:
+            return "AVX-512";
         default:
             return "fastest";
     }
@@ -42,7 +44,8 @@ const char* scan_name(ByteScan scan) {
 // Every scan that this build and this processor have.
 std::vector<ByteScan> available_scans() {
     std::vector<ByteScan> scans;
-    for (const ByteScan scan : {ByteScan::portable, ByteScan::sse2, ByteScan::avx2}) {
+    for (const ByteScan scan :
+         {ByteScan::portable, ByteScan::sse2, ByteScan::avx2, ByteScan::avx512}) {
         if (select_byte_scan(scan)) {
             scans.push_back(scan);
         }
@@ -224,6 +227,39 @@ TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
                 expect_agreement(text, c_style, "shift " + std::to_string(shift));
                 expect_agreement(text, cpp_style, "shift " + std::to_string(shift));
             }
+        }
+    }
+}
+
+// Runs of chunks without a candidate are counted a run at a time, outside a comment and inside
+// one; each case ends such a run in another way: a candidate, a line that outgrows a piece, a NUL,
+// a lone carriage return, the end of a comment, the end of the text. The comments are long enough
+// for the windows after the first to be scanned with their end candidates.
+TEST(LineCounterAgreement, RunsOfChunksWithoutCandidates) {
+    const Delimiters c_style{"/*", "*/"};
+    const CommentSyntax cpp_style = syntax_of({{"//", ""}, {"/*", "*/"}});
+    std::string comment_body;
+    std::string comment_body_crlf;
+    for (int line = 0; line < 700; ++line) {
+        const std::string text = line % 5 == 4 ? "   " : " * no end on this line, 42";
+        comment_body += text + "\n";
+        comment_body_crlf += text + "\r\n";
+    }
+    const std::string long_line = "a" + std::string(700, 'b') + "\n";
+    const std::string cases[] = {
+        "int x;\n" + long_line + "int y; /* z */\n",
+        "/*\n" + comment_body + " */ int after;\n",
+        "/*\n" + comment_body_crlf + " */ int after;\r\n\r\n",
+        "/*\n" + comment_body + long_line + comment_body + "*/\n" + long_line,
+        "/*\n" + comment_body + "x\0 */\n"s + comment_body + "*/\n",
+        "/*\n" + comment_body + "lone\rreturn */\n" + comment_body,
+        "/*\n" + comment_body,
+    };
+    for (const std::string& tail : cases) {
+        for (std::size_t shift = 0; shift < 70; shift += 7) {
+            const std::string text = std::string(shift, ' ') + "int w;\n" + tail;
+            expect_agreement(text, c_style, "shift " + std::to_string(shift));
+            expect_agreement(text, cpp_style, "shift " + std::to_string(shift));
         }
     }
 }

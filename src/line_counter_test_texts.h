@@ -67,7 +67,7 @@ inline CommentSyntax syntax_of(std::initializer_list<Delimiters> pairs) {
 
 // Syntaxes of several pairs: those of common languages, and pairs that meet in every way the rule
 // tells apart (starts at one place, equal starts, a start that is another pair's end, one-byte
-// pairs, empty ones), up to the most pairs a run takes.
+// pairs, empty ones, a start that begins inside another's), up to the most pairs a run takes.
 inline const std::vector<CommentSyntax> several_pair_syntaxes = {
     syntax_of({{"//", ""}, {"/*", "*/"}}),
     syntax_of({{"/*", "*/"}, {"//", ""}}),
@@ -81,6 +81,7 @@ inline const std::vector<CommentSyntax> several_pair_syntaxes = {
     syntax_of({{"a", "aa"}, {"aa", "a"}, {"/", "/"}}),
     syntax_of({{"*\r", "\r"}, {"/*", "/\r"}}),
     syntax_of({{"REM", ""}, {"'", ""}, {"REMARK", "ARK"}}),
+    syntax_of({{"-", "<"}, {">-", "-<"}, {"->", ""}}),
     syntax_of({{"//", ""},
                {"/*", "*/"},
                {"#", ""},
