@@ -657,6 +657,9 @@ void set_system_prefix(WalkDirectory directory, std::string_view path) {
 constexpr std::size_t read_ahead_count = 64;
 // What the listings read ahead and not yet taken may take: beyond it no more is asked for.
 constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
+// What one listing read ahead may take, so that all of them together, taken or not, stay within
+// `read_ahead_bytes`: a reader gives up a larger directory, which the walk then reads itself.
+constexpr std::size_t read_ahead_listing_bytes = read_ahead_bytes / read_ahead_count;
 // The readers are woken for every this many directories asked for: waking a thread for each one
 // costs the walk more, when the directories are in memory, than reading them itself. What is
 // asked for and not yet begun when the walk comes to it, the walk reads itself.
@@ -788,6 +791,12 @@ void read_directory_ahead(ReadAhead& record, int start) {
             } else {
                 listed.kind = Kind::not_directory;
             }
+        }
+        if (bytes_of(record) + name.size() + 1 + sizeof(ListedEntry) > read_ahead_listing_bytes) {
+            ::closedir(stream);
+            std::string().swap(record.names);
+            std::vector<ListedEntry>().swap(record.listed);
+            return;
         }
         record.listed.push_back(listed);
         record.names.append(name);

@@ -380,6 +380,9 @@ int run_quesk(int argc, char** argv) {
         report_counted_ahead(run, Waiting::for_all);
         stop_counting_ahead(*run.ahead);
     }
+    // A walk left part way, when the report could not be written, still has directories being
+    // read ahead: those threads end here, not in whatever order the program's statics go.
+    stop_reading_ahead();
     finish_report(run.report, run.part);
     put_part(run);
     flush_output(console);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -119,7 +120,10 @@ class Walk : public ::testing::Test {
         // Each test of each suite a scratch directory of its own: ctest runs them at once.
         std::string test = std::string(info->test_suite_name()) + "." + info->name();
         std::replace(test.begin(), test.end(), '/', '_');
-        root_ = ::testing::TempDir() + "quesk_walk_" + test + "/";
+        // The same test may run in two processes at once (on its own and among the tests of
+        // threads): each has a directory of its own.
+        root_ =
+            ::testing::TempDir() + "quesk_walk_" + test + "_" + std::to_string(::getpid()) + "/";
         std::error_code ignored;
         fs::remove_all(root_, ignored);
         for (const char* name :
@@ -489,6 +493,24 @@ TEST_P(WalkReadingAhead, ADirectoryChangedAfterItWasReadAhead) {
 }
 
 // A walk dropped while directories are being read ahead for it ends its readers.
+// A directory whose listing would take more than its share of the memory kept for reading ahead
+// is given up by the reader and read by the walk itself: every file comes once, in order.
+TEST_P(WalkReadingAhead, ADirectoryTooLargeToReadAheadIsReadByTheWalk) {
+    fs::create_directories(root_ + "large/a");
+    std::ofstream(root_ + "large/a/first.c") << "x\n";
+    Files expected = {"large/a/first.c"};
+    // Read ahead while the walk is in large/a: 700 names of 200 characters, more than 128 KiB.
+    fs::create_directories(root_ + "large/b");
+    for (int file = 0; file < 700; ++file) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", file);
+        const std::string name = number + std::string(194, 'n') + ".c";
+        std::ofstream(root_ + "large/b/" + name) << "x\n";
+        expected.push_back("large/b/" + name);
+    }
+    EXPECT_EQ(walk("large/**/*.c"), expected);
+}
+
 TEST_P(WalkReadingAhead, ANewWalkDropsWhatWasReadAhead) {
     set_before_opening_subdirectory_for_testing(nullptr);
     for (int file = 0; file < 20; ++file) {
