@@ -350,13 +350,19 @@ void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch
 // all held by others.
 std::optional<FileHandle> open_to_count(CountAheadState& ahead, const std::string& path,
                                         ReadBlock& block, std::unique_lock<std::mutex>& held) {
+    // Once a wait gave no descriptor back, no counting thread holds a file, but another's attempt
+    // may have held one while this one failed: the next attempt is made with no other under way.
+    bool alone = false;
     for (;;) {
         const std::uint64_t closed_before = ahead.files_closed;
         // Counted as open while it is being opened, so that no thread that finds no descriptor
         // meanwhile takes the others for holding none.
         ++ahead.files_open;
         OpenedFile opened;
-        {
+        if (alone) {
+            const std::unique_lock<std::shared_mutex> attempt(ahead.open_attempts);
+            opened = open_file(path);
+        } else {
             const std::shared_lock<std::shared_mutex> attempt(ahead.open_attempts);
             opened = open_file(path);
         }
@@ -381,26 +387,10 @@ std::optional<FileHandle> open_to_count(CountAheadState& ahead, const std::strin
         const bool stopping = ahead.stopping;
         const bool freed = ahead.files_closed != closed_before;
         held.unlock();
-        if (stopping) {
+        if (stopping || (alone && !freed)) {
             return std::nullopt;
         }
-        if (!freed) {
-            // No counting thread holds a file, but another's attempt may have held a descriptor
-            // while this one failed: once more, with no other attempt under way.
-            ++ahead.files_open;
-            {
-                const std::unique_lock<std::shared_mutex> alone(ahead.open_attempts);
-                opened = open_file(path);
-            }
-            if (opened.file) {
-                return opened.file;
-            }
-            note_file_gone(ahead, false, false);
-            if (!opened.no_descriptor_free ||
-                (ahead.files_open == 0 && ahead.files_closed == closed_before)) {
-                return std::nullopt;
-            }
-        }
+        alone = !freed;
     }
 }
 
