@@ -22,6 +22,15 @@ namespace {
 
 // ---- Counting whole pieces where they lie ----
 
+// Whether `delimiter`, which is not empty, stands whole at text[at] and ends by `to`.
+inline bool delimiter_at(const unsigned char* text, const std::string& delimiter, std::size_t at,
+                         std::size_t to) {
+    const std::size_t length = delimiter.size();
+    return to - at >= length && text[at] == static_cast<unsigned char>(delimiter[0]) &&
+           (length == 1 || text[at + 1] == static_cast<unsigned char>(delimiter[1])) &&
+           (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0);
+}
+
 // Where `delimiter` first occurs whole in text[from, to), or `to` when it does not; it may give
 // `to` too for an occurrence that begins after `until`. The bits of `candidates` mark where its
 // prefix stands (with `prefix_known`: its prefix alone, so that only the rest of a longer one is
@@ -50,26 +59,16 @@ inline std::size_t find_delimiter(const unsigned char* text, const std::uint64_t
         if (at == candidates_end) {
             return to;
         }
-        if constexpr (!prefix_known) {
-            // A candidate of another delimiter: its first two bytes tell most apart.
-            if (text[at] != static_cast<unsigned char>(delimiter[0]) ||
-                (length > 1 && text[at + 1] != static_cast<unsigned char>(delimiter[1]))) {
-                continue;
+        if constexpr (prefix_known) {
+            // Longer than two bytes here: only the rest is compared.
+            if (std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
+                return at;
             }
-        }
-        if (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0) {
+        } else if (delimiter_at(text, delimiter, at, to)) {
+            // A candidate of another delimiter fails on its first two bytes, mostly.
             return at;
         }
     }
-}
-
-// Whether `delimiter`, which is not empty, stands whole at text[at] and ends by `to`.
-inline bool delimiter_at(const unsigned char* text, const std::string& delimiter, std::size_t at,
-                         std::size_t to) {
-    const std::size_t length = delimiter.size();
-    return to - at >= length && text[at] == static_cast<unsigned char>(delimiter[0]) &&
-           (length == 1 || text[at + 1] == static_cast<unsigned char>(delimiter[1])) &&
-           (length <= 2 || std::memcmp(text + at + 2, delimiter.data() + 2, length - 2) == 0);
 }
 
 // Where the delimiters occur in text[first, none) of a window, found from its masks: `none`, the
