@@ -146,16 +146,25 @@ class Walk : public ::testing::Test {
         fs::remove_all(root_, ignored);
     }
 
-    // What the walk for `pattern` (below the scratch directory) gives: each file as the shown
-    // directories, relative to the scratch directory, and the name found. Each file's path is
-    // checked against the file the name stands for.
-    std::vector<std::string> walk(const std::string& pattern) {
+    // Starts the walk of `pattern`, relative to the scratch directory; false when the pattern
+    // names no walk.
+    bool start_walk(const std::string& pattern) {
         const std::string whole = root_ + pattern;
         PatternParts parts;
         const SearchPattern search = split_pattern(whole, parts);
         TreePattern tree;
-        EXPECT_TRUE(split_tree_pattern(search, tree)) << pattern;
+        if (!split_tree_pattern(search, tree)) {
+            return false;
+        }
         start_tree_walk(walk_, tree, search);
+        return true;
+    }
+
+    // What the walk for `pattern` (below the scratch directory) gives: each file as the shown
+    // directories, relative to the scratch directory, and the name found. Each file's path is
+    // checked against the file the name stands for.
+    std::vector<std::string> walk(const std::string& pattern) {
+        EXPECT_TRUE(start_walk(pattern)) << pattern;
         std::vector<std::string> found;
         while (const std::optional<FoundMatch> match = next_tree_match(walk_)) {
             std::string shown(match->shown_directory);
@@ -279,12 +288,7 @@ TEST_F(Walk, ReadsEachDirectoryItGoesIntoOnce) {
 }
 
 TEST_F(Walk, ANewWalkDropsTheOneUnderWay) {
-    const std::string whole = root_ + "**/*.c";
-    PatternParts parts;
-    const SearchPattern search = split_pattern(whole, parts);
-    TreePattern tree;
-    ASSERT_TRUE(split_tree_pattern(search, tree));
-    start_tree_walk(walk_, tree, search);
+    ASSERT_TRUE(start_walk("**/*.c"));
     ASSERT_TRUE(next_tree_match(walk_).has_value());
     ASSERT_TRUE(next_tree_match(walk_).has_value());
     EXPECT_EQ(walk("lib?/*.h"), (Files{"lib1/one.h", "lib2/two.h"}));
@@ -465,12 +469,7 @@ TEST_P(WalkReadingAhead, ADirectoryChangedAfterItWasReadAhead) {
         change_before = change.change;
         change_before_name = "b";
         change_root = root_;
-        PatternParts parts;
-        const std::string whole = root_ + "**/*.c";
-        const SearchPattern search = split_pattern(whole, parts);
-        TreePattern tree;
-        ASSERT_TRUE(split_tree_pattern(search, tree));
-        start_tree_walk(walk_, tree, search);
+        ASSERT_TRUE(start_walk("**/*.c"));
         Files found;
         Files gone;
         while (const std::optional<FoundMatch> match = next_tree_match(walk_)) {
@@ -518,12 +517,7 @@ TEST_P(WalkReadingAhead, ANewWalkDropsWhatWasReadAhead) {
         std::ofstream(root_ + "many/" + std::to_string(file) + "/f.c") << "x\n";
     }
     for (int given = 0; given < 20; given += 3) {
-        const std::string whole = root_ + "many/**/*.c";
-        PatternParts parts;
-        const SearchPattern search = split_pattern(whole, parts);
-        TreePattern tree;
-        ASSERT_TRUE(split_tree_pattern(search, tree));
-        start_tree_walk(walk_, tree, search);
+        ASSERT_TRUE(start_walk("many/**/*.c"));
         for (int taken = 0; taken < given; ++taken) {
             ASSERT_TRUE(next_tree_match(walk_).has_value());
         }
@@ -536,12 +530,7 @@ TEST_P(WalkReadingAhead, ANewWalkDropsWhatWasReadAhead) {
 TEST_P(WalkReadingAhead, TheNextFileComesFromTheDirectoryThatWasChecked) {
     set_before_opening_subdirectory_for_testing(nullptr);
     std::ofstream(root_ + "src/net/udp.c") << "udp\n";
-    const std::string whole = root_ + "src/*/*.c";
-    PatternParts parts;
-    const SearchPattern search = split_pattern(whole, parts);
-    TreePattern tree;
-    ASSERT_TRUE(split_tree_pattern(search, tree));
-    start_tree_walk(walk_, tree, search);
+    ASSERT_TRUE(start_walk("src/*/*.c"));
     std::vector<std::string> net_files;
     std::vector<SharedDirectory> kept;
     while (const std::optional<FoundMatch> match = next_tree_match(walk_)) {
