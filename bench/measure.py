@@ -32,6 +32,13 @@ DROP_CACHES = "sync; echo 3 > /proc/sys/vm/drop_caches"
 # The margin left for the environment when one command line holds every name.
 ENVIRONMENT_ROOM = 4096
 
+# The most a walk of the tree of copies may take, in KiB of peak resident set.
+COPIES_PEAK_LIMIT_KIB = 16384
+
+# Threads for the read floor's cold row beyond the cores: with the files on the disk, reads in
+# flight count more than processors.
+COLD_READ_THREADS = 64
+
 # The thread counts timed: a number for QUESK_THREADS, or None for the program's own choice, one
 # thread for each processor it may run on, up to DEFAULT_THREAD_LIMIT.
 THREAD_COUNTS = (1, 2, 4, 8, None)
@@ -116,10 +123,12 @@ class Measure:
         if done.returncode != 0:
             fail(f"failed in {directory} (status {done.returncode}): {shlex.join(command)}")
 
-    def medians(self, directory, *commands, cold=False):
+    def medians(self, directory, *commands, cold=False, output="null"):
         """Runs hyperfine `rounds` times over the commands and gives, for each command in order,
         the median in seconds of all its runs. Cold, the page cache is emptied before each run
-        (see drop_caches_allowed), hot, warmed."""
+        (see drop_caches_allowed), hot, warmed. The output goes to /dev/null, or with "pipe"
+        through a pipe, for commands that do less when they write to /dev/null (ripgrep stops
+        at the first match)."""
         round_json = self.work / "round.json"
         times = [[] for _ in commands]
         # hyperfine -N runs the preparation without a shell too.
@@ -128,7 +137,7 @@ class Measure:
         for _ in range(self.rounds):
             with self.log.open("a") as log:
                 done = subprocess.run(
-                    ["hyperfine", "-N", "--style", "basic", *warming,
+                    ["hyperfine", "-N", "--style", "basic", "--output", output, *warming,
                      "-r", str(self.runs), "--export-json", str(round_json),
                      *(shlex.join(command) for command in commands)],
                     cwd=directory, stdout=log, stderr=subprocess.STDOUT)
@@ -196,10 +205,120 @@ def parse_arguments():
     parser.add_argument("--pattern-files", required=True, type=int)
     parser.add_argument("--tree", required=True, type=Path,
                         help="the tree to count by '**/*.h'; its headers are in tree.list0")
+    parser.add_argument("--copies", required=True, type=Path,
+                        help="the tree of copies to count by '**/*.h'; its headers, relative to"
+                        " it, are in copies.list0")
+    parser.add_argument("--copies-of", required=True, help="what the tree of copies copies")
+    parser.add_argument("--read-floor", required=True, help="the read floor program, an absolute"
+                        " path")
     parser.add_argument("--baseline", help="another QUESK program, an absolute path, that one"
                         " thread is timed against")
     parser.add_argument("--tiny", action="store_true", help="judge no bound")
     return parser.parse_args()
+
+
+def time_copies(settings, measure, table, default_threads, cold):
+    """The rows of the tree of copies, counted by '**/*.h' from within it, against its anchors:
+    the read floor on the same files from a ready list, ripgrep where it is installed, and
+    `wc -l` by name; hot, on two cores, and cold when `cold` (the page cache can be emptied).
+    Every output goes through a pipe, QUESK's too, so that ripgrep does all its work and each
+    pays the same for its output."""
+    copies = settings.copies
+    copies_list = settings.corpus / "copies.list0"
+    header_count = copies_list.read_bytes().count(b"\0")
+    copies_made = sum(1 for _ in copies.iterdir())
+    case = f"{copies_made} copies of {settings.copies_of} by '**/*.h', {header_count} headers"
+    quesk_walk = [settings.quesk, "//", "()", "**/*.h"]
+
+    def read_floor(threads):
+        return ["env", settings.read_floor, str(copies_list), str(threads)]
+
+    ripgrep = None
+    if shutil.which("rg"):
+        # The path given, so that ripgrep never searches its standard input instead.
+        ripgrep = ["env", "rg", "-c", "--no-ignore", "-g", "*.h", "", "."]
+    else:
+        print("ripgrep (rg) is not installed: the rows against it are skipped"
+              " (Debian: apt-get install ripgrep)")
+    # As many runs of wc as the command line needs.
+    wc_by_name = ["env", "xargs", "-0", "-a", str(copies_list), "wc", "-l"]
+    all_threads = f"all {default_threads} threads"
+
+    print(f"Timing the tree of copies, {case} ...")
+    commands = {
+        "walk": with_threads(None, quesk_walk),
+        "walk, 1 thread": with_threads(1, quesk_walk),
+        "floor": read_floor(default_threads),
+        "floor, 1 thread": read_floor(1),
+        "wc": wc_by_name,
+    }
+    if ripgrep:
+        commands["ripgrep"] = ripgrep
+    if settings.baseline:
+        baseline_walk = [settings.baseline, *quesk_walk[1:]]
+        commands["baseline"] = with_threads(None, baseline_walk)
+        commands["baseline, 1 thread"] = with_threads(1, baseline_walk)
+    hot = dict(zip(commands, measure.medians(copies, *commands.values(), output="pipe")))
+    table.add_timed(f"{case}, {all_threads}", hot["walk"], f"read floor, {default_threads} threads",
+                    hot["floor"], Bound("<= 1.05", 1.05))
+    if ripgrep:
+        table.add_timed(f"{case}, {all_threads}", hot["walk"], "ripgrep", hot["ripgrep"],
+                        Bound("<= 0.35", 0.35))
+    table.add_timed(f"{case}, {all_threads}", hot["walk"], "wc -l by name", hot["wc"])
+    table.add_timed(f"{case}, 1 thread", hot["walk, 1 thread"], "read floor, 1 thread",
+                    hot["floor, 1 thread"])
+    if settings.baseline:
+        table.add_timed(f"{case}, 1 thread", hot["walk, 1 thread"], "baseline",
+                        hot["baseline, 1 thread"], Bound("about 1 (<= 1.05)", 1.05))
+        table.add_timed(f"{case}, {all_threads}", hot["walk"], "baseline", hot["baseline"])
+
+    cores = sorted(os.sched_getaffinity(0))
+    if len(cores) >= 2 and shutil.which("taskset"):
+        two_cores = ["taskset", "-c", f"{cores[0]},{cores[1]}"]
+        print(f"Timing the tree of copies on two cores ({' '.join(two_cores)}) ...")
+        commands = [[*two_cores, *with_threads(None, quesk_walk)], [*two_cores, *read_floor(2)]]
+        if ripgrep:
+            commands.append([*two_cores, *ripgrep])
+        walk_time, floor_time, *ripgrep_time = measure.medians(copies, *commands, output="pipe")
+        table.add_timed(f"2 cores: {case}, all 2 threads", walk_time, "read floor, 2 threads",
+                        floor_time, Bound("<= 1.2", 1.2))
+        if ripgrep:
+            table.add_timed(f"2 cores: {case}, all 2 threads", walk_time, "ripgrep",
+                            ripgrep_time[0])
+    else:
+        print("fewer than two cores, or no taskset: no rows for the tree of copies on two cores")
+
+    if cold:
+        print(f"Timing the tree of copies cold, {case} ...")
+        commands = {
+            "walk": with_threads(None, quesk_walk),
+            "walk, 1 thread": with_threads(1, quesk_walk),
+            "floor": read_floor(default_threads),
+            "floor, more threads": read_floor(COLD_READ_THREADS),
+        }
+        if ripgrep:
+            commands["ripgrep"] = ripgrep
+        cold_times = dict(zip(commands, measure.medians(copies, *commands.values(), cold=True,
+                                                         output="pipe")))
+        if ripgrep:
+            table.add_timed(f"cold: {case}, {all_threads}", cold_times["walk"], "ripgrep",
+                            cold_times["ripgrep"], Bound("<= 0.75", 0.75))
+        for floor, threads in (("floor", default_threads),
+                               ("floor, more threads", COLD_READ_THREADS)):
+            table.add_timed(f"cold: {case}, {all_threads}", cold_times["walk"],
+                            f"read floor, {threads} threads", cold_times[floor])
+        table.add_timed(f"cold: {case}, {all_threads} against 1", cold_times["walk"], "1 thread:",
+                        cold_times["walk, 1 thread"])
+    else:
+        print("The page cache cannot be emptied here (root only): the cold rows of the tree of"
+              " copies are skipped")
+
+    print("Measuring the peak memory of the tree of copies ...")
+    all_peak = measure.peak_kib(copies, with_threads(None, quesk_walk))
+    one_peak = measure.peak_kib(copies, with_threads(1, quesk_walk))
+    table.add(f"peak memory: {case}, {all_threads} / 1 thread", f"{all_peak} / {one_peak} KiB",
+              "", "", table.judged(Bound(f"<= {COPIES_PEAK_LIMIT_KIB} KiB", COPIES_PEAK_LIMIT_KIB),
+                                   max(all_peak, one_peak)))
 
 
 def main():
@@ -373,7 +492,8 @@ def main():
     table.add_timed(f"tree '{tree_pattern}', against find and xargs", walk_time,
                     "find, xargs wc -l", find_wc_time)
     # Cold: each directory and file read from the disk, as in a tree not read lately.
-    if measure.drop_caches_allowed():
+    cold = measure.drop_caches_allowed()
+    if cold:
         print(f"Timing the tree {tree_pattern} cold ...")
         one_walk = with_threads(1, [quesk, *comments, tree_pattern])
         cold_walk, cold_one, cold_find_wc = measure.medians(
@@ -384,6 +504,8 @@ def main():
                         "1 thread:", cold_one)
     else:
         print("The page cache cannot be emptied here (root only): the cold tree rows are skipped")
+
+    time_copies(settings, measure, table, default_threads, cold)
 
     print("Measuring peak memory ...")
     one_thread = with_threads(1, [quesk, *comments])
