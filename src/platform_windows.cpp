@@ -11,14 +11,19 @@
 #include <process.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 #include "text_encoding.h"
@@ -94,11 +99,46 @@ bool long_path_form(std::string_view directory, std::wstring& form) {
     return true;
 }
 
+// One name a search found: an ordinary file, or a subdirectory with its identity.
+struct ListedName {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    DirectoryIdentity identity;
+};
+
+// What the searches of one directory that a walk makes found, made ahead of the walk by a reader
+// (see `read_ahead_subdirectory`).
+struct DirectoryListing {
+    // The names, each followed by a NUL, in UTF-8.
+    std::string names;
+    // The ordinary files that the walk's last part names, in the order the search gave them.
+    std::vector<ListedName> files;
+    // Every subdirectory that a wildcard may enter.
+    std::vector<ListedName> directories;
+};
+
+std::string_view name_in(const DirectoryListing& listing, const ListedName& listed) {
+    return std::string_view(listing.names).substr(listed.offset, listed.size);
+}
+
+// The listing read ahead of the directory that the walk holds in `slot`, in its `generation`
+// (see `take_read_ahead`): the walk's file search there and its listing of every subdirectory
+// are answered from it. `giving_files` while the file search answered from it is under way.
+struct TakenListing {
+    std::int32_t slot = -1;
+    std::uint32_t generation = 0;
+    DirectoryListing listing;
+    bool giving_files = false;
+    std::size_t next_file = 0;
+};
+TakenListing taken;
+
 void end_search() {
     if (search_handle != INVALID_HANDLE_VALUE) {
         ::FindClose(search_handle);
         search_handle = INVALID_HANDLE_VALUE;
     }
+    taken.giving_files = false;
 }
 
 bool has_ordinary_attributes(DWORD attributes) {
@@ -121,9 +161,16 @@ const wchar_t* wide_path_of(std::string_view path) {
     return wide_path.c_str();
 }
 
-// The entry just read if it is an ordinary file, else the next one that is, or none. The file is
-// opened by the directory searched and the name exactly as the search gave it, so that a name
-// the system would otherwise read differently (a trailing dot or blank) opens the file found.
+// The file `found_name` of the directory searched. It is opened by that directory and the name
+// exactly as the search gave it, so that a name the system would otherwise read differently (a
+// trailing dot or blank) opens the file found.
+FoundFile found_file_named() {
+    found_path.assign(typed_directory).append(found_name);
+    found_system_path.assign(search_directory_utf8).append(found_name);
+    return FoundFile{found_name, found_path, found_system_path};
+}
+
+// The entry just read if it is an ordinary file, else the next one that is, or none.
 std::optional<FoundFile> this_or_next_ordinary_file() {
     while (!is_ordinary_file(found_entry)) {
         if (!::FindNextFileW(search_handle, &found_entry)) {
@@ -133,9 +180,17 @@ std::optional<FoundFile> this_or_next_ordinary_file() {
     }
     found_name.clear();
     append_utf8(std::wstring_view(found_entry.cFileName), found_name);
-    found_path.assign(typed_directory).append(found_name);
-    found_system_path.assign(search_directory_utf8).append(found_name);
-    return FoundFile{found_name, found_path, found_system_path};
+    return found_file_named();
+}
+
+// The next file of a search answered from the listing taken, or none, which ends it.
+std::optional<FoundFile> next_taken_file() {
+    if (taken.next_file == taken.listing.files.size()) {
+        taken.giving_files = false;
+        return std::nullopt;
+    }
+    found_name.assign(name_in(taken.listing, taken.listing.files[taken.next_file++]));
+    return found_file_named();
 }
 
 }  // namespace
@@ -179,6 +234,9 @@ std::optional<FoundFile> find_first(const SearchPattern& pattern) {
 }
 
 std::optional<FoundFile> find_next() {
+    if (taken.giving_files) {
+        return next_taken_file();
+    }
     if (search_handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -216,6 +274,9 @@ namespace {
 // attribute, and hidden and system directories are the system's own.
 constexpr DWORD never_entered_attributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// What the listing for every subdirectory searches for.
+constexpr std::wstring_view every_name = L"*";
 
 bool is_enterable_directory(const WIN32_FIND_DATAW& entry) {
     const std::wstring_view name = entry.cFileName;
@@ -268,21 +329,38 @@ bool list_subdirectories(const SearchPattern& pattern, std::string& names) {
 
 namespace {
 
+// When a directory was made and last written: an entry made, removed or renamed in it changes
+// the second, and a directory put in the place of another differs in the first.
+struct DirectoryTimes {
+    FILETIME created{};
+    FILETIME written{};
+};
+
+bool same_times(const DirectoryTimes& left, const DirectoryTimes& right) {
+    return ::CompareFileTime(&left.created, &right.created) == 0 &&
+           ::CompareFileTime(&left.written, &right.written) == 0;
+}
+
 // The directories a walk is in, by their \\?\ form ending in a backslash: the walk's names are
 // joined to it as found, so that a trailing dot or blank of a name stays. A walk holds three at
-// most.
+// most. Each slot counts the directories it has held, and keeps the times its directory had when
+// the walk went in (see `take_read_ahead`).
 // Apart, so that a walk let go of at exit touches nothing that has been destroyed.
 bool walk_slot_in_use[8];
+std::uint32_t walk_slot_generations[std::size(walk_slot_in_use)];
+DirectoryTimes walk_slot_times[std::size(walk_slot_in_use)];
 std::wstring walk_slot_forms[std::size(walk_slot_in_use)];
 
 DirectoryIdentity identity_of_form(std::wstring_view form) {
     return {std::hash<std::wstring_view>{}(form), form.size()};
 }
 
-std::optional<WalkDirectory> hold_form(std::wstring_view form) {
+std::optional<WalkDirectory> hold_form(std::wstring_view form, const DirectoryTimes& times) {
     for (std::size_t slot = 0; slot < std::size(walk_slot_in_use); ++slot) {
         if (!walk_slot_in_use[slot]) {
             walk_slot_in_use[slot] = true;
+            ++walk_slot_generations[slot];
+            walk_slot_times[slot] = times;
             walk_slot_forms[slot].assign(form);
             return WalkDirectory{static_cast<std::int32_t>(slot)};
         }
@@ -290,24 +368,576 @@ std::optional<WalkDirectory> hold_form(std::wstring_view form) {
     return std::nullopt;
 }
 
-bool has_attributes_of_directory(const std::wstring& form, bool follow_link) {
-    const DWORD attributes = ::GetFileAttributesW(form.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (follow_link || (attributes & never_entered_attributes) == 0);
+// True when `form` names a directory that a walk may go into, any directory with `follow_link`;
+// `times` are then its own. Called on the readers too.
+bool has_attributes_of_directory(const std::wstring& form, bool follow_link,
+                                 DirectoryTimes& times) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(form.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    const DWORD attributes = data.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (!follow_link && (attributes & never_entered_attributes) != 0)) {
+        return false;
+    }
+    times = {data.ftCreationTime, data.ftLastWriteTime};
+    return true;
 }
 
 std::wstring walk_form;
 
+// Below 0, 0 or above 0 as for strcmp, for two names in UTF-16: ordinal and without regard to
+// case, as the file system itself compares names (every letter, not only a to z, matches its
+// other case).
+int order_of_names(std::wstring_view left, std::wstring_view right) {
+    const int order = ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()),
+                                             right.data(), static_cast<int>(right.size()), TRUE);
+    return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+// The same for two names in UTF-8, by way of the caller's buffers.
+int order_of_names(std::string_view left, std::string_view right, std::wstring& left_buffer,
+                   std::wstring& right_buffer) {
+    left_buffer.clear();
+    append_utf16(left, left_buffer);
+    right_buffer.clear();
+    append_utf16(right, right_buffer);
+    return order_of_names(std::wstring_view(left_buffer), std::wstring_view(right_buffer));
+}
+
+// Reading ahead: while a walk gives the files of one directory, reader threads make the searches
+// of the subdirectories it comes to next (see `read_ahead_subdirectory`) that the walk would make
+// there: the search for its files by the walk's last part, and the listing of every
+// subdirectory, both by the system's own rules and from one search when the last part is "*".
+// The walk answers its own from what a reader found, when the reader found there, by its
+// attributes and times, the very directory the walk has just gone into; else it searches the
+// directory itself. It takes back a search not yet begun; one under way it waits for once the
+// walk's own searches have waited for the disk (`reads_wait`), and else it searches itself and
+// what the reader finds is dropped. At most this many directories are asked for or held.
+constexpr std::size_t read_ahead_count = 64;
+// What the listings read ahead and not yet taken may take: beyond it no more is asked for.
+constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
+// What one listing read ahead may take, so that all of them together, taken or not, stay within
+// `read_ahead_bytes`: a reader gives up a larger directory, which the walk then searches itself.
+constexpr std::size_t read_ahead_listing_bytes = read_ahead_bytes / read_ahead_count;
+// The readers are woken for every this many directories asked for or taken: waking a thread for
+// each one costs the walk more, when the directories are in memory, than searching them itself.
+constexpr std::size_t read_ahead_batch = 4;
+// A search of a directory that takes longer than this waited for the disk.
+constexpr std::chrono::microseconds read_that_waits{500};
+// A listing's room beyond this is given back once it has been taken.
+constexpr std::size_t read_ahead_room_kept = std::size_t{64} << 10;
+// The stack of a reader: it keeps no large buffer there.
+constexpr std::size_t reader_stack_size = std::size_t{128} << 10;
+
+enum class ReadAheadState : unsigned char { free, queued, reading, done };
+
+struct ReadAhead {
+    ReadAheadState state = ReadAheadState::free;
+    // Given up by the walk while being read: the reader frees it.
+    bool dropped = false;
+    // The way from the walk's start, its names (in UTF-16) between backslashes, and the
+    // directory's \\?\ form ending in a backslash; what the listing that gave it found there.
+    std::wstring way;
+    std::wstring form;
+    DirectoryIdentity expected;
+    // Every subdirectory below it that a wildcard may enter is walked alike, in the order of
+    // their names: the reader asks for its own subdirectories to be read ahead too.
+    bool walked_alike = false;
+    // For a directory walked alike below: its subdirectories, by their places in the listing, in
+    // the walk's order, and how many of them have been asked for.
+    std::vector<std::uint32_t> below;
+    std::size_t below_asked = 0;
+    // What the searches gave: false when the directory was not one to go into, or a search
+    // failed otherwise than by finding nothing, or its listing would not fit.
+    bool readable = false;
+    DirectoryTimes times;
+    DirectoryListing listing;
+    // What `bytes_held` counts for it, once read.
+    std::size_t bytes = 0;
+};
+
+struct ReadingAhead {
+    std::mutex lock;
+    // Readers wait on `work` for something to read; the walk on `read` for a read under way.
+    std::condition_variable work;
+    std::condition_variable read;
+    ReadAhead records[read_ahead_count];
+    std::size_t bytes_held = 0;
+    std::size_t queued_unannounced = 0;
+    std::size_t taken_unannounced = 0;
+    // The records not free, changed by the walk and the readers under the lock; the walk looks
+    // at it without the lock only to pass over a look that would find nothing anyway.
+    std::atomic<std::size_t> in_use{0};
+    // A search the walk made itself kept it waiting: the directories are not in memory, and the
+    // readers go on below what they read (see `walked_alike`). Where they are in memory, reading
+    // ahead more than the walk asks for only takes the processors from counting.
+    bool reads_wait = false;
+    // The walk that reads ahead: its last part, as its file searches give it to the system, and
+    // how much of its paths its start takes. Set while no reader runs.
+    std::wstring file_part;
+    std::string file_part_utf8;
+    std::size_t start_path_size = 0;
+    ThreadHandle readers[most_directories_read_at_once];
+    std::size_t reader_count = 0;
+    // The readers were started for this walk, or could not be.
+    bool readers_tried = false;
+    bool stopping = false;
+    // Ways and names being asked for, by the walk (`asked_`) and under the lock (`below_`).
+    std::wstring asked_way;
+    std::wstring asked_name;
+    std::wstring asked_form;
+    std::wstring passed_way;
+    std::wstring below_way;
+    std::wstring below_name;
+    std::wstring below_form;
+};
+// Never destroyed: the walk that name expansion keeps is let go of at exit, when the objects of
+// this file may already have been.
+alignas(ReadingAhead) unsigned char reading_ahead_storage[sizeof(ReadingAhead)];
+ReadingAhead& reading_ahead = *new (reading_ahead_storage) ReadingAhead;
+std::size_t readers_allowed = 0;
+
+std::size_t bytes_of(const DirectoryListing& listing) {
+    return listing.names.size() +
+           (listing.files.size() + listing.directories.size()) * sizeof(ListedName);
+}
+
+void clear_listing(DirectoryListing& listing) {
+    const std::size_t room =
+        listing.names.capacity() +
+        (listing.files.capacity() + listing.directories.capacity()) * sizeof(ListedName);
+    if (room > read_ahead_room_kept) {
+        std::string().swap(listing.names);
+        std::vector<ListedName>().swap(listing.files);
+        std::vector<ListedName>().swap(listing.directories);
+    }
+    listing.names.clear();
+    listing.files.clear();
+    listing.directories.clear();
+}
+
+// Under the lock: the record is free again.
+void free_read_ahead(ReadAhead& record) {
+    if (record.state == ReadAheadState::done) {
+        reading_ahead.bytes_held -= record.bytes;
+    }
+    if (record.state != ReadAheadState::free) {
+        --reading_ahead.in_use;
+    }
+    record.state = ReadAheadState::free;
+    record.dropped = false;
+    record.bytes = 0;
+    record.below.clear();
+    record.below_asked = 0;
+    clear_listing(record.listing);
+}
+
+// Hands each entry that the search for `pattern` finds to `each`, while it says to go on. True
+// when the search went to its end, finding nothing included.
+template <typename EachEntry>
+bool search_to_end(const std::wstring& pattern, FINDEX_SEARCH_OPS limit, EachEntry each) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, limit,
+                                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    bool going_on = true;
+    do {
+        going_on = each(entry);
+    } while (going_on && ::FindNextFileW(search, &entry));
+    const bool ended = going_on && ::GetLastError() == ERROR_NO_MORE_FILES;
+    ::FindClose(search);
+    return ended;
+}
+
+// On a reader, without the lock: makes the searches of the directory `record` names, after a
+// look that it is still one to go into.
+void read_directory_ahead(ReadAhead& record, std::wstring& pattern, std::wstring& entered) {
+    DirectoryListing& listing = record.listing;
+    record.readable = false;
+    clear_listing(listing);
+    const DirectoryIdentity identity = identity_of_form(record.form);
+    if (identity.device != record.expected.device || identity.inode != record.expected.inode ||
+        !has_attributes_of_directory(record.form, false, record.times)) {
+        return;
+    }
+    const std::wstring& file_part = reading_ahead.file_part;
+    const bool one_search = file_part == every_name;
+    bool fits = true;
+    const auto keep = [&](const WIN32_FIND_DATAW& entry, bool directory) {
+        const std::size_t offset = listing.names.size();
+        append_utf8(std::wstring_view(entry.cFileName), listing.names);
+        ListedName listed{static_cast<std::uint32_t>(offset),
+                          static_cast<std::uint32_t>(listing.names.size() - offset),
+                          {}};
+        listing.names.push_back('\0');
+        if (directory) {
+            entered.assign(record.form).append(entry.cFileName).push_back(L'\\');
+            listed.identity = identity_of_form(entered);
+            listing.directories.push_back(listed);
+        } else {
+            listing.files.push_back(listed);
+        }
+        fits = bytes_of(listing) <= read_ahead_listing_bytes;
+    };
+    pattern.assign(record.form).append(file_part);
+    bool searched =
+        search_to_end(pattern, FindExSearchNameMatch, [&](const WIN32_FIND_DATAW& entry) {
+            if (is_ordinary_file(entry)) {
+                keep(entry, false);
+            } else if (one_search && is_enterable_directory(entry)) {
+                keep(entry, true);
+            }
+            return fits;
+        });
+    if (searched && !one_search) {
+        pattern.assign(record.form).append(every_name);
+        searched = search_to_end(pattern, FindExSearchLimitToDirectories,
+                                 [&](const WIN32_FIND_DATAW& entry) {
+                                     if (is_enterable_directory(entry)) {
+                                         keep(entry, true);
+                                     }
+                                     return fits;
+                                 });
+    }
+    if (!searched) {
+        std::string().swap(listing.names);
+        std::vector<ListedName>().swap(listing.files);
+        std::vector<ListedName>().swap(listing.directories);
+        return;
+    }
+    record.readable = true;
+}
+
+// Below 0, 0 or above 0 as the walk comes to the directory `left` before `right`, both ways from
+// its start: name by name, each directory before those below it.
+int walk_order(std::wstring_view left, std::wstring_view right) {
+    for (;;) {
+        const std::size_t left_end = std::min(left.find(L'\\'), left.size());
+        const std::size_t right_end = std::min(right.find(L'\\'), right.size());
+        const int order = order_of_names(left.substr(0, left_end), right.substr(0, right_end));
+        if (order != 0 || left_end == left.size() || right_end == right.size()) {
+            return order != 0 ? order
+                              : static_cast<int>(right_end == right.size()) -
+                                    static_cast<int>(left_end == left.size());
+        }
+        left.remove_prefix(left_end + 1);
+        right.remove_prefix(right_end + 1);
+    }
+}
+
+// True when the way `way` leads below the directory `directory`, both from the walk's start
+// (where everything is below an empty one).
+bool is_below(std::wstring_view way, std::wstring_view directory) {
+    if (directory.empty()) {
+        return !way.empty();
+    }
+    for (;;) {
+        const std::size_t way_end = std::min(way.find(L'\\'), way.size());
+        const std::size_t directory_end = std::min(directory.find(L'\\'), directory.size());
+        if (way_end == way.size() ||
+            order_of_names(way.substr(0, way_end), directory.substr(0, directory_end)) != 0) {
+            return false;
+        }
+        if (directory_end == directory.size()) {
+            return true;
+        }
+        way.remove_prefix(way_end + 1);
+        directory.remove_prefix(directory_end + 1);
+    }
+}
+
+// Under the lock: asks for the directory `form`, the way `way` from the start, to be read
+// ahead; false when there is no room. A directory asked for already is not asked for again.
+bool queue_read_ahead(std::wstring_view way, std::wstring_view form,
+                      const DirectoryIdentity& expected, bool walked_alike) {
+    if (reading_ahead.bytes_held > read_ahead_bytes) {
+        return false;
+    }
+    ReadAhead* free_record = nullptr;
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free) {
+            free_record = free_record == nullptr ? &record : free_record;
+        } else if (!record.dropped && record.form == form) {
+            return true;
+        }
+    }
+    if (free_record == nullptr) {
+        // With no room left, what the walk comes to sooner takes the place of what it comes to
+        // last, if that is not yet begun.
+        ReadAhead* farthest = nullptr;
+        for (ReadAhead& record : reading_ahead.records) {
+            if (record.state == ReadAheadState::queued &&
+                (farthest == nullptr || walk_order(record.way, farthest->way) > 0)) {
+                farthest = &record;
+            }
+        }
+        if (farthest == nullptr || walk_order(way, farthest->way) >= 0) {
+            return false;
+        }
+        free_read_ahead(*farthest);
+        free_record = farthest;
+    }
+    free_record->way.assign(way);
+    free_record->form.assign(form);
+    free_record->expected = expected;
+    free_record->walked_alike = walked_alike;
+    free_record->state = ReadAheadState::queued;
+    ++reading_ahead.in_use;
+    ++reading_ahead.queued_unannounced;
+    return true;
+}
+
+// On a reader, without the lock, for a directory walked alike below: its subdirectories, in the
+// walk's order.
+void sort_below(ReadAhead& record, std::wstring& left_buffer, std::wstring& right_buffer) {
+    const DirectoryListing& listing = record.listing;
+    record.below.clear();
+    record.below_asked = 0;
+    for (std::size_t index = 0; index < listing.directories.size(); ++index) {
+        record.below.push_back(static_cast<std::uint32_t>(index));
+    }
+    std::sort(record.below.begin(), record.below.end(),
+              [&](std::uint32_t left, std::uint32_t right) {
+                  return order_of_names(name_in(listing, listing.directories[left]),
+                                        name_in(listing, listing.directories[right]), left_buffer,
+                                        right_buffer) < 0;
+              });
+}
+
+// Under the lock: asks for the subdirectories of a directory walked alike below to be read
+// ahead, as far as there is room.
+void ask_below(ReadAhead& record) {
+    while (record.below_asked < record.below.size()) {
+        const ListedName& listed = record.listing.directories[record.below[record.below_asked]];
+        reading_ahead.below_name.clear();
+        append_utf16(name_in(record.listing, listed), reading_ahead.below_name);
+        reading_ahead.below_way.assign(record.way).push_back(L'\\');
+        reading_ahead.below_way.append(reading_ahead.below_name);
+        reading_ahead.below_form.assign(record.form)
+            .append(reading_ahead.below_name)
+            .push_back(L'\\');
+        if (!queue_read_ahead(reading_ahead.below_way, reading_ahead.below_form, listed.identity,
+                              true)) {
+            return;
+        }
+        ++record.below_asked;
+    }
+}
+
+// Under the lock: of the records in `state`, the one the walk comes to first, or none.
+ReadAhead* earliest_in(ReadAheadState state, bool with_more_below) {
+    ReadAhead* earliest = nullptr;
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == state && !record.dropped &&
+            (!with_more_below || record.below_asked < record.below.size()) &&
+            (earliest == nullptr || walk_order(record.way, earliest->way) < 0)) {
+            earliest = &record;
+        }
+    }
+    return earliest;
+}
+
+// Under the lock: what a reader reads next, or none: what was asked for, the earliest first, or
+// else the next subdirectories of a directory read whose subdirectories did not all find room.
+ReadAhead* next_to_read() {
+    ReadAhead* queued = earliest_in(ReadAheadState::queued, false);
+    if (queued == nullptr && reading_ahead.reads_wait) {
+        if (ReadAhead* read = earliest_in(ReadAheadState::done, true)) {
+            ask_below(*read);
+            queued = earliest_in(ReadAheadState::queued, false);
+        }
+    }
+    return queued;
+}
+
+void read_ahead_on_reader(void*) {
+    std::wstring pattern;
+    std::wstring entered;
+    std::wstring left_buffer;
+    std::wstring right_buffer;
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    for (;;) {
+        ReadAhead* record = nullptr;
+        reading_ahead.work.wait(held, [&record] {
+            record = next_to_read();
+            return reading_ahead.stopping || record != nullptr;
+        });
+        if (reading_ahead.stopping) {
+            return;
+        }
+        record->state = ReadAheadState::reading;
+        held.unlock();
+        read_directory_ahead(*record, pattern, entered);
+        record->below.clear();
+        record->below_asked = 0;
+        if (record->walked_alike && record->readable) {
+            sort_below(*record, left_buffer, right_buffer);
+        }
+        held.lock();
+        if (!record->dropped && !record->below.empty() && reading_ahead.reads_wait) {
+            ask_below(*record);
+            // Another reader takes the rest of what was asked for.
+            reading_ahead.work.notify_one();
+        }
+        record->state = ReadAheadState::done;
+        record->bytes = bytes_of(record->listing);
+        reading_ahead.bytes_held += record->bytes;
+        if (record->dropped) {
+            free_read_ahead(*record);
+        }
+        reading_ahead.read.notify_all();
+    }
+}
+
+// Ends the readers and drops what they read: the walk that read ahead is over. What is read ahead
+// is asked for only while readers run.
+void stop_readers() {
+    reading_ahead.readers_tried = false;
+    if (reading_ahead.reader_count == 0) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        reading_ahead.stopping = true;
+    }
+    reading_ahead.work.notify_all();
+    for (std::size_t index = 0; index < reading_ahead.reader_count; ++index) {
+        join_thread(reading_ahead.readers[index]);
+    }
+    reading_ahead.reader_count = 0;
+    reading_ahead.stopping = false;
+    reading_ahead.reads_wait = false;
+    reading_ahead.queued_unannounced = 0;
+    reading_ahead.taken_unannounced = 0;
+    for (ReadAhead& record : reading_ahead.records) {
+        free_read_ahead(record);
+    }
+}
+
+// Readies the readers for the walk under way; false when none can read for it.
+bool readers_ready() {
+    if (reading_ahead.reader_count > 0 || reading_ahead.readers_tried) {
+        return reading_ahead.reader_count > 0;
+    }
+    reading_ahead.readers_tried = true;
+    while (reading_ahead.reader_count < readers_allowed) {
+        const std::optional<ThreadHandle> reader =
+            start_thread(read_ahead_on_reader, nullptr, reader_stack_size);
+        if (!reader) {
+            break;
+        }
+        reading_ahead.readers[reading_ahead.reader_count++] = *reader;
+    }
+    return reading_ahead.reader_count > 0;
+}
+
+// What was read ahead of the directory the walk holds in `directory` becomes the `taken`
+// listing, when a reader found there the directory the walk went into, unchanged since; false
+// when the walk is to search it itself.
+bool take_read_ahead(WalkDirectory directory) {
+    if (reading_ahead.reader_count == 0 ||
+        reading_ahead.in_use.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    const std::wstring& form = walk_slot_forms[directory.slot];
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    for (ReadAhead& record : reading_ahead.records) {
+        if (record.state == ReadAheadState::free || record.dropped || record.form != form) {
+            continue;
+        }
+        if (record.state == ReadAheadState::queued) {
+            free_read_ahead(record);
+            return false;
+        }
+        if (record.state == ReadAheadState::reading && !reading_ahead.reads_wait) {
+            // The directories are in memory: the walk searches this one sooner than a reader
+            // that may be waiting for a processor, and what the reader found is dropped.
+            record.dropped = true;
+            return false;
+        }
+        reading_ahead.read.wait(held, [&record] { return record.state == ReadAheadState::done; });
+        const bool usable =
+            record.readable && same_times(record.times, walk_slot_times[directory.slot]);
+        if (usable) {
+            std::swap(taken.listing, record.listing);
+            taken.slot = directory.slot;
+            taken.generation = walk_slot_generations[directory.slot];
+        }
+        free_read_ahead(record);
+        bool wakes = false;
+        if (usable && ++reading_ahead.taken_unannounced >= read_ahead_batch) {
+            reading_ahead.taken_unannounced = 0;
+            wakes = true;
+        }
+        held.unlock();
+        // A reader that found no room may go on below what it read.
+        if (wakes) {
+            reading_ahead.work.notify_one();
+        }
+        return usable;
+    }
+    return false;
+}
+
+// True when the `taken` listing is that of the directory the walk holds in `directory`, taken
+// now if it was read ahead.
+bool listing_taken_for(WalkDirectory directory) {
+    if (taken.slot == directory.slot && taken.generation == walk_slot_generations[directory.slot]) {
+        return true;
+    }
+    taken.slot = -1;
+    taken.giving_files = false;
+    return take_read_ahead(directory);
+}
+
+// A search that the walk made itself, begun at `began`, waited for the disk: from now on the
+// readers go on below what they read.
+void note_own_search(std::chrono::steady_clock::time_point began) {
+    if (reading_ahead.reader_count == 0 || reading_ahead.reads_wait ||
+        std::chrono::steady_clock::now() - began <= read_that_waits) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        reading_ahead.reads_wait = true;
+    }
+    reading_ahead.work.notify_all();
+}
+
+// The way from the walk's start to the directory whose files' paths `path` shows, into `way`:
+// its names between backslashes.
+void way_from_start(std::string_view path, std::wstring& way) {
+    way.clear();
+    path.remove_prefix(std::min(path.size(), reading_ahead.start_path_size));
+    // The walk's paths end each directory with a separator.
+    if (!path.empty()) {
+        path.remove_suffix(1);
+    }
+    append_utf16(path, way);
+    std::replace(way.begin(), way.end(), L'/', L'\\');
+}
+
 }  // namespace
 
 std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::string& path) {
+    DirectoryTimes times;
     if (pattern.directory.find('\0') != std::string_view::npos ||
         !long_path_form(pattern.directory, walk_form) ||
-        !has_attributes_of_directory(walk_form, true)) {
+        !has_attributes_of_directory(walk_form, true, times)) {
         return std::nullopt;
     }
     path.assign(pattern.directory);
-    return hold_form(walk_form);
+    // What is read ahead is read for one walk.
+    stop_readers();
+    reading_ahead.file_part.clear();
+    append_utf16(pattern.last_part, reading_ahead.file_part);
+    reading_ahead.file_part_utf8.assign(pattern.last_part);
+    reading_ahead.start_path_size = path.size();
+    return hold_form(walk_form, times);
 }
 
 std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::string_view name,
@@ -327,7 +957,8 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         append_utf16(name, walk_form);
         walk_form.push_back(L'\\');
     }
-    if (!has_attributes_of_directory(walk_form, follow_link)) {
+    DirectoryTimes times;
+    if (!has_attributes_of_directory(walk_form, follow_link, times)) {
         return std::nullopt;
     }
     if (expected != nullptr) {
@@ -336,7 +967,7 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
             return std::nullopt;
         }
     }
-    return hold_form(walk_form);
+    return hold_form(walk_form, times);
 }
 
 DirectoryIdentity identity_of(WalkDirectory directory) {
@@ -360,7 +991,20 @@ std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view
         return std::nullopt;
     }
     search_directory.assign(walk_slot_forms[directory.slot]);
-    return search_directory_for(path, last_part);
+    // The walk's own file search, unless a reader made it.
+    taken.slot = -1;
+    if (last_part == reading_ahead.file_part_utf8 && listing_taken_for(directory)) {
+        search_directory_utf8.clear();
+        append_utf8(std::wstring_view(search_directory), search_directory_utf8);
+        typed_directory.assign(path);
+        taken.giving_files = true;
+        taken.next_file = 0;
+        return next_taken_file();
+    }
+    const auto began = std::chrono::steady_clock::now();
+    std::optional<FoundFile> found = search_directory_for(path, last_part);
+    note_own_search(began);
+    return found;
 }
 
 bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, std::string& names,
@@ -368,13 +1012,24 @@ bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, st
     if (part.empty() || part.find('\0') != std::string_view::npos) {
         return false;
     }
+    if (part == "*" && listing_taken_for(directory)) {
+        const DirectoryListing& listing = taken.listing;
+        for (const ListedName& listed : listing.directories) {
+            names.append(name_in(listing, listed)).push_back('\0');
+            identities.push_back(listed.identity);
+        }
+        return true;
+    }
     const std::wstring& form = walk_slot_forms[directory.slot];
     listed_pattern.assign(form);
     append_utf16(part, listed_pattern);
-    return list_enterable_directories(names, [&](const WIN32_FIND_DATAW& entry) {
+    const auto began = std::chrono::steady_clock::now();
+    const bool listed = list_enterable_directories(names, [&](const WIN32_FIND_DATAW& entry) {
         walk_form.assign(form).append(entry.cFileName).push_back(L'\\');
         identities.push_back(identity_of_form(walk_form));
     });
+    note_own_search(began);
+    return listed;
 }
 
 // Files found by a walk are opened by their whole \\?\ path, which needs nothing kept open.
@@ -389,29 +1044,83 @@ bool room_for_shared_directory() {
     return true;
 }
 
-// A walk here holds no directory open, and finds each by its path; it reads none ahead.
-void allow_directories_ahead(bool, std::size_t) {}
-
-bool read_ahead_subdirectory(WalkDirectory, std::string_view, std::string_view,
-                             const DirectoryIdentity&, bool) {
-    return false;
+// A walk here holds no directory open, and finds each by its path: what is kept ahead is only the
+// listings read ahead.
+void allow_directories_ahead(bool allowed, std::size_t readers) {
+    readers_allowed = allowed ? std::min(readers, most_directories_read_at_once) : 0;
 }
 
-void drop_read_ahead(WalkDirectory, std::string_view, std::string_view) {}
+bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
+                             const DirectoryIdentity& expected, bool walked_alike) {
+    if (readers_allowed == 0 || directory.slot < 0 || name.empty() ||
+        name.find('\0') != std::string_view::npos || path.size() < reading_ahead.start_path_size ||
+        !readers_ready()) {
+        return false;
+    }
+    ReadingAhead& ahead = reading_ahead;
+    way_from_start(path, ahead.asked_way);
+    ahead.asked_name.clear();
+    append_utf16(name, ahead.asked_name);
+    if (!ahead.asked_way.empty()) {
+        ahead.asked_way.push_back(L'\\');
+    }
+    ahead.asked_way.append(ahead.asked_name);
+    ahead.asked_form.assign(walk_slot_forms[directory.slot])
+        .append(ahead.asked_name)
+        .push_back(L'\\');
+    {
+        const std::lock_guard<std::mutex> held(ahead.lock);
+        if (!queue_read_ahead(ahead.asked_way, ahead.asked_form, expected, walked_alike)) {
+            return false;
+        }
+        if (ahead.queued_unannounced < read_ahead_batch) {
+            return true;
+        }
+        ahead.queued_unannounced = 0;
+    }
+    ahead.work.notify_one();
+    return true;
+}
 
-void stop_reading_ahead() {}
+void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string_view entering) {
+    ReadingAhead& ahead = reading_ahead;
+    if (ahead.reader_count == 0 || ahead.in_use.load(std::memory_order_relaxed) == 0 ||
+        directory.slot < 0 || path.size() < ahead.start_path_size) {
+        return;
+    }
+    // Entering a subdirectory, the walk has gone past every directory before it; leaving a
+    // directory, past every one below it.
+    way_from_start(path, ahead.passed_way);
+    if (!entering.empty()) {
+        if (!ahead.passed_way.empty()) {
+            ahead.passed_way.push_back(L'\\');
+        }
+        append_utf16(entering, ahead.passed_way);
+    }
+    const std::lock_guard<std::mutex> held(ahead.lock);
+    for (ReadAhead& record : ahead.records) {
+        if (record.state == ReadAheadState::free || record.dropped) {
+            continue;
+        }
+        const bool passed = entering.empty() ? is_below(record.way, ahead.passed_way)
+                                             : walk_order(record.way, ahead.passed_way) < 0;
+        if (!passed) {
+            continue;
+        }
+        if (record.state == ReadAheadState::reading) {
+            record.dropped = true;
+        } else {
+            free_read_ahead(record);
+        }
+    }
+}
+
+void stop_reading_ahead() {
+    stop_readers();
+}
 
 int compare_directory_names(std::string_view left, std::string_view right) {
-    // Ordinal and without regard to case, as the file system itself compares names: every
-    // letter, not only a to z, matches its other case.
-    left_units.clear();
-    append_utf16(left, left_units);
-    right_units.clear();
-    append_utf16(right, right_units);
-    const int order =
-        ::CompareStringOrdinal(left_units.data(), static_cast<int>(left_units.size()),
-                               right_units.data(), static_cast<int>(right_units.size()), TRUE);
-    return order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
+    return order_of_names(left, right, left_units, right_units);
 }
 
 OpenedFile open_file(std::string_view path) {
