@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -33,6 +34,10 @@ constexpr std::size_t most_files_taken = 8;
 // workers this many at a time: a thread that wakes for one small file and sleeps again when it is
 // done costs more than it saves, all the more on a virtual machine.
 constexpr std::size_t wake_batch = 8;
+
+// How many times a thread tries for the lock before it sleeps until it is let go (see
+// `lock_soon`).
+constexpr int lock_tries = 64;
 
 // The room kept for each name and path of an entry; a longer one gets more when it comes.
 constexpr std::size_t name_room = 256;
@@ -229,20 +234,32 @@ Taken take_work(CountAheadState& ahead, std::size_t most_files) {
 void add_worker(CountAheadState& ahead);
 
 // Under the lock: wakes idle workers, or starts new ones as far as they are allowed, while the
-// work untaken is more than `per_thread` for each thread awake. A worker that is awake takes the
-// next work when it is done, without being woken.
-void wake_workers(CountAheadState& ahead, std::size_t per_thread) {
-    while (!ahead.stopping && ahead.untaken >= per_thread * (awake_workers(ahead) + 1)) {
+// work untaken is more than `per_thread` for each thread awake, at most `most_woken` of them.
+// A worker that is awake takes the next work when it is done, without being woken. With
+// `notify_later` the sleepers are left for the caller to notify once it has let go of the lock,
+// so that none wakes only to wait for the lock: their number is given.
+std::size_t wake_workers(CountAheadState& ahead, std::size_t per_thread,
+                         std::size_t most_woken = std::numeric_limits<std::size_t>::max(),
+                         bool notify_later = false) {
+    std::size_t to_notify = 0;
+    for (std::size_t woken = 0; woken < most_woken && !ahead.stopping &&
+                                ahead.untaken >= per_thread * (awake_workers(ahead) + 1);
+         ++woken) {
         if (ahead.idle_workers > 0) {
             --ahead.idle_workers;
             ++ahead.wake_tokens;
-            ahead.work_signal.notify_one();
+            if (notify_later) {
+                ++to_notify;
+            } else {
+                ahead.work_signal.notify_one();
+            }
         } else if (ahead.worker_count + 1 < ahead.threads) {
             add_worker(ahead);
         } else {
-            return;
+            break;
         }
     }
+    return to_notify;
 }
 
 // Under the lock: the entry is done, and the giving thread may be waiting for it.
@@ -320,6 +337,18 @@ bool stretch_read_failed(const StretchCount* stretches, std::size_t count) {
     return false;
 }
 
+// Takes the lock back, trying for a moment before sleeping for it: it is held only briefly, and a
+// thread asleep on it costs the one that lets go of it a call to the system to wake it, which
+// the giving thread can least afford.
+void lock_soon(std::unique_lock<std::mutex>& held) {
+    for (int tries = 0; tries < lock_tries; ++tries) {
+        if (held.try_lock()) {
+            return;
+        }
+    }
+    held.lock();
+}
+
 // Counts one stretch that was taken, with the lock held on entry and on return but not while
 // counting.
 void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch, ReadBlock& block,
@@ -327,7 +356,7 @@ void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch
     held.unlock();
     const StretchCount counted =
         count_file_stretch(slot.file, slot.plan, stretch, ahead.syntax, block);
-    held.lock();
+    lock_soon(held);
     slot.stretches[stretch] = counted;
     if (++slot.stretches_done == slot.plan.count) {
         close_counted_file(ahead, slot.file, true);
@@ -441,7 +470,7 @@ void do_work(CountAheadState& ahead, const Taken& taken, ReadBlock& block,
                                         : CountedFile{CountStatus::cannot_read, {}};
         }
     }
-    held.lock();
+    lock_soon(held);
     for (std::size_t index = 0; index < taken.file_count; ++index) {
         if (!stretched[index]) {
             mark_ready(ahead, *taken.files[index]);
@@ -453,6 +482,9 @@ void work(CountAheadState& ahead, ReadBlock& block) {
     std::unique_lock<std::mutex> held(ahead.lock);
     while (!ahead.stopping) {
         const Taken taken = take_work(ahead, most_files_taken);
+        if (!taken.empty() && ahead.idle_workers > 0) {
+            wake_workers(ahead, wake_batch, 1);
+        }
         if (taken.empty()) {
             // Whoever wakes this worker takes it off the idle ones and leaves a token for it.
             ++ahead.idle_workers;
@@ -496,12 +528,15 @@ void add_worker(CountAheadState& ahead) {
     ++ahead.worker_count;
 }
 
-// Under the lock: the workers see every entry queued so far.
-void publish(CountAheadState& ahead) {
+// Under the lock: the workers see every entry queued so far. The giving thread wakes one worker
+// at most for them; a worker that takes work wakes the next while much is left (see `work`), so
+// that the calls to the system that wake them are not all made by the giving thread, which all
+// the others wait for.
+std::size_t publish(CountAheadState& ahead, bool notify_later = false) {
     ahead.published = ahead.queued;
     ahead.untaken += ahead.files_unpublished;
     ahead.files_unpublished = 0;
-    wake_workers(ahead, wake_batch);
+    return wake_workers(ahead, wake_batch, 1, notify_later);
 }
 
 Slot& next_slot(CountAheadState& ahead, bool is_file, std::string_view name, std::string_view path,
@@ -522,8 +557,13 @@ bool publish_now_and_then(CountAheadState& ahead) {
     if (++ahead.files_unpublished < wake_batch) {
         return false;
     }
-    const std::lock_guard<std::mutex> held(ahead.lock);
-    publish(ahead);
+    std::unique_lock<std::mutex> held(ahead.lock, std::defer_lock);
+    lock_soon(held);
+    const std::size_t to_notify = publish(ahead, true);
+    held.unlock();
+    for (std::size_t woken = 0; woken < to_notify; ++woken) {
+        ahead.work_signal.notify_one();
+    }
     return true;
 }
 
@@ -595,7 +635,8 @@ void queue_no_match(CountAhead& handle, std::string_view name) {
 
 std::size_t oldest_ready(CountAhead& handle, bool wait) {
     CountAheadState& ahead = *handle.state;
-    std::unique_lock<std::mutex> held(ahead.lock);
+    std::unique_lock<std::mutex> held(ahead.lock, std::defer_lock);
+    lock_soon(held);
     if (ahead.published < ahead.queued) {
         publish(ahead);
     }
@@ -632,7 +673,8 @@ const QueuedEntry& ready_entry(const CountAhead& handle, std::size_t place) {
 
 void drop_oldest(CountAhead& handle, std::size_t count) {
     CountAheadState& ahead = *handle.state;
-    const std::lock_guard<std::mutex> held(ahead.lock);
+    std::unique_lock<std::mutex> held(ahead.lock, std::defer_lock);
+    lock_soon(held);
     for (std::size_t dropped = 0; dropped < count; ++dropped) {
         slot_of(ahead, ahead.oldest++).state = EntryState::free;
     }

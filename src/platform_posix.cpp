@@ -101,9 +101,14 @@ struct HeldDirectory {
     // the start takes.
     std::int32_t start_slot = -1;
     std::size_t start_path_size = 0;
-    // The walk's own hold and one for each file shared out; the last to let go closes it.
-    std::atomic<std::uint32_t> holds{0};
     std::atomic<bool> free{true};
+    // Held by a walk as its start, whose files the walk's thread may give holds of its own spare
+    // (see `SpareHolds`).
+    std::atomic<bool> walk_starts_here{false};
+    // The walk's own hold and one for each file shared out; the last to let go closes it. On a
+    // line of its own: the threads that open the files let go of it one by one, and the rest is
+    // read for every file.
+    alignas(64) std::atomic<std::uint32_t> holds{0};
 };
 HeldDirectory held_directories[held_directory_count];
 
@@ -255,9 +260,9 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
     return directory;
 }
 
-void let_go(std::int32_t slot) {
+void let_go(std::int32_t slot, std::uint32_t holds = 1) {
     HeldDirectory& held = held_directories[slot];
-    if (held.holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (held.holds.fetch_sub(holds, std::memory_order_acq_rel) == holds) {
         if (held.stream != nullptr) {
             ::closedir(held.stream);
         } else {
@@ -267,6 +272,47 @@ void let_go(std::int32_t slot) {
         held.descriptor = -1;
         held.free.store(true, std::memory_order_release);
     }
+}
+
+// Holds on the start of a walk that this thread took several at once, to give one to each file
+// found below it: the giving thread then does not touch, for every file, what the threads that
+// open the files touch when they let go. Given back when the walk lets go of its start.
+struct SpareHolds {
+    std::int32_t slot = -1;
+    std::uint32_t count = 0;
+
+    SpareHolds() = default;
+    SpareHolds(const SpareHolds&) = delete;
+    SpareHolds& operator=(const SpareHolds&) = delete;
+    ~SpareHolds() { give_back(); }
+
+    void give_back() {
+        if (count > 0) {
+            let_go(slot, count);
+        }
+        slot = -1;
+        count = 0;
+    }
+};
+thread_local SpareHolds spare_holds;
+constexpr std::uint32_t holds_taken_at_once = 64;
+
+// One more hold on the directory in `slot`, which is held.
+void hold_again(std::int32_t slot) {
+    HeldDirectory& held = held_directories[slot];
+    if (!held.walk_starts_here.load(std::memory_order_relaxed)) {
+        held.holds.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (spare_holds.slot != slot) {
+        spare_holds.give_back();
+        spare_holds.slot = slot;
+    }
+    if (spare_holds.count == 0) {
+        held.holds.fetch_add(holds_taken_at_once, std::memory_order_relaxed);
+        spare_holds.count = holds_taken_at_once;
+    }
+    --spare_holds.count;
 }
 
 // Keeps the directory open by `descriptor` in a free slot; closes it and gives none when it is no
@@ -655,6 +701,10 @@ void set_system_prefix(WalkDirectory directory, std::string_view path) {
 // it waits for once reads have waited for the disk (`reads_wait`), and else reads the directory
 // itself, and drops what the reader reads. At most this many directories are asked for or held.
 constexpr std::size_t read_ahead_count = 64;
+// Fewer while no read has waited for the disk: the walk reads a directory in memory about as soon
+// as a reader, and each record asked for costs it a look every time it goes into a directory or
+// leaves one.
+constexpr std::size_t read_ahead_count_in_memory = 16;
 // What the listings read ahead and not yet taken may take: beyond it no more is asked for.
 constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
 // What one listing read ahead may take, so that all of them together, taken or not, stay within
@@ -825,6 +875,9 @@ bool queue_read_ahead(std::string_view path, std::string_view name,
         } else if (!record.dropped && same_identity(record.expected, expected)) {
             return true;
         }
+    }
+    if (!reading_ahead.reads_wait && reading_ahead.in_use >= read_ahead_count_in_memory) {
+        free_record = nullptr;
     }
     if (free_record == nullptr) {
         // Not begun, and the last of those the walk comes to.
@@ -1137,6 +1190,7 @@ std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::
     if (start) {
         held_directories[start->slot].start_slot = start->slot;
         held_directories[start->slot].start_path_size = path.size();
+        held_directories[start->slot].walk_starts_here.store(true, std::memory_order_relaxed);
     }
     return start;
 }
@@ -1189,6 +1243,10 @@ DirectoryIdentity identity_of(WalkDirectory directory) {
 
 void close_walk_directory(WalkDirectory directory) {
     if (directory.slot >= 0) {
+        held_directories[directory.slot].walk_starts_here.store(false, std::memory_order_relaxed);
+        if (spare_holds.slot == directory.slot) {
+            spare_holds.give_back();
+        }
         let_go(directory.slot);
     }
 }
@@ -1264,7 +1322,7 @@ SharedDirectory::SharedDirectory(std::string_view system_path) {
     std::string_view name;
     slot_ = held_slot_of(system_path, name);
     if (slot_ >= 0) {
-        held_directories[slot_].holds.fetch_add(1, std::memory_order_relaxed);
+        hold_again(slot_);
     }
 }
 

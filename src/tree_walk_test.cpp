@@ -357,6 +357,42 @@ TEST_F(Walk, KeepsOneLevelPerDirectoryDown) {
     EXPECT_LE(walk_.levels.size(), 102u);
 }
 
+// Files found and waiting to be opened keep open the directory where the walk started, many
+// more than the walk takes holds for at once, and it is closed once the walk and every one of
+// them have let go of it, in either order.
+TEST_F(Walk, TheStartIsClosedOnceTheWalkAndEveryFileWaitingLetGo) {
+    for (int file = 0; file < 150; ++file) {
+        std::ofstream(root_ + "lib1/" + std::to_string(file) + ".c") << file << '\n';
+    }
+    for (const bool files_let_go_first : {false, true}) {
+        const std::uint64_t free_before = open_files_free();
+        ASSERT_TRUE(start_walk("l*/*.c"));
+        std::vector<std::string> system_paths;
+        std::vector<SharedDirectory> waiting;
+        while (waiting.size() < 150) {
+            const std::optional<FoundMatch> match = next_tree_match(walk_);
+            ASSERT_TRUE(match.has_value()) << waiting.size();
+            system_paths.emplace_back(match->file.system_path);
+            waiting.emplace_back(match->file.system_path);
+        }
+        if (files_let_go_first) {
+            std::vector<SharedDirectory>().swap(waiting);
+        }
+        EXPECT_FALSE(next_tree_match(walk_).has_value());
+        if (!files_let_go_first) {
+            EXPECT_EQ(open_files_free(), free_before - 1);
+            // Every file opens by what the walk gave, the last one too.
+            for (const std::size_t file : {std::size_t{0}, system_paths.size() - 1}) {
+                const OpenedFile opened = open_file(system_paths[file]);
+                ASSERT_TRUE(opened.file.has_value()) << file;
+                close_file(*opened.file);
+            }
+            std::vector<SharedDirectory>().swap(waiting);
+        }
+        EXPECT_EQ(open_files_free(), free_before) << files_let_go_first;
+    }
+}
+
 // The same walks with two threads reading ahead: each subdirectory is read before the walk comes
 // to it (the walk waits for every read asked for before it goes into a subdirectory). With the
 // parameter, the readers also go on below what they read, as when the tree is not in memory.
