@@ -16,7 +16,8 @@ bool processor_has_avx2() {
 #ifdef QUESK_AVX2_SCAN
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-           __builtin_cpu_supports("bmi");
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("lzcnt");
 #else
     return false;
 #endif
