@@ -6,17 +6,31 @@
 #ifdef QUESK_SSE2_SCAN
 #include <immintrin.h>
 #endif
+#ifdef QUESK_AVX2_SCAN
+#include <cpuid.h>
+#endif
 
 #include "byte_scan_testing.h"
 #include "line_bytes.h"
 
 namespace {
 
+#ifdef QUESK_AVX2_SCAN
+// Asked of the processor itself: not every compiler's __builtin_cpu_supports knows the name.
+bool processor_has_lzcnt() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+}
+#endif
+
 bool processor_has_avx2() {
 #ifdef QUESK_AVX2_SCAN
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-           __builtin_cpu_supports("bmi");
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && processor_has_lzcnt();
 #else
     return false;
 #endif

@@ -247,6 +247,15 @@ inline bool open_line_outgrows_piece(const WindowCursor& cursor, std::uint64_t f
     return reach - cursor.line_start >= max_piece_length;
 }
 
+// Where the line after the last of the line feeds `feeds` of chunk `chunk` begins, or
+// `line_start` when there are none; meant as a conditional move, not a branch.
+inline std::size_t line_start_after(std::uint64_t feeds, std::size_t chunk,
+                                    std::size_t line_start) {
+    const std::size_t after =
+        chunk * chunk_length + chunk_length - static_cast<std::size_t>(std::countl_zero(feeds));
+    return feeds != 0 ? after : line_start;
+}
+
 // Counts the lines that end in the cursor's chunk, at the line feeds `feeds`, up to the first that
 // needs a search. A line with no byte that may begin the delimiter that matters (the start outside
 // a comment, the end inside one) and no NUL needs none: it is blank, or else code outside a
@@ -267,15 +276,13 @@ inline std::uint64_t count_plain_lines(Window<Ops, all_found>& window, WindowCur
     const std::uint64_t non_blank = feeds_of_lines_holding(
         feeds, masks.significant[chunk] & cursor.from, cursor.open_significant);
     // The lines before the first one that needs a search, or all of them.
-    const std::uint64_t plain = searched == 0 ? feeds : feeds & ((searched & (0 - searched)) - 1);
+    // With no line to search, the mask below the lowest bit of `searched` is all ones.
+    const std::uint64_t plain = feeds & ((searched & (0 - searched)) - 1);
     const std::uint64_t plain_lines = Ops::count_bits(plain);
     const std::uint64_t non_blank_lines = Ops::count_bits(non_blank & plain);
     counts.blank += plain_lines - non_blank_lines;
     not_blank += non_blank_lines;
-    if (plain != 0) {
-        cursor.line_start =
-            chunk * chunk_length + chunk_length - static_cast<std::size_t>(std::countl_zero(plain));
-    }
+    cursor.line_start = line_start_after(plain, chunk, cursor.line_start);
     return searched;
 }
 
@@ -305,10 +312,7 @@ inline void count_chunks_without_candidates(Window<Ops, all_found>& window, Wind
         lines += Ops::count_bits(feeds);
         non_blank_lines += Ops::count_bits(
             feeds_of_lines_holding(feeds, masks.significant[chunk], open_significant));
-        if (feeds != 0) {
-            line_start = chunk * chunk_length + chunk_length -
-                         static_cast<std::size_t>(std::countl_zero(feeds));
-        }
+        line_start = line_start_after(feeds, chunk, line_start);
     }
     window.chunks_in_comment += in_comment ? chunk - cursor.chunk : 0;
     counts.blank += lines - non_blank_lines;
