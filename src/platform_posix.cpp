@@ -30,6 +30,7 @@
 
 #include "platform.h"
 #include "platform_testing.h"
+#include "read_ahead.h"
 #include "wildcard.h"
 
 namespace {
@@ -692,35 +693,16 @@ void set_system_prefix(WalkDirectory directory, std::string_view path) {
     }
 }
 
-// Reading ahead: while a walk gives the files of one directory, reader threads read the
-// subdirectories it comes to next (see `read_ahead_subdirectory`), each by its way from the start,
-// and keep what a read of it gives: every entry with its type, and for each that may be a
-// subdirectory what a look at it finds. The walk takes that in place of reading the directory it
-// has opened itself, when the reader found there the directory the walk has just checked; else
-// it reads the directory as it would have. It takes back a read not yet begun; a read under way
-// it waits for once reads have waited for the disk (`reads_wait`), and else reads the directory
-// itself, and drops what the reader reads. At most this many directories are asked for or held.
-constexpr std::size_t read_ahead_count = 64;
-// Fewer while no read has waited for the disk: the walk reads a directory in memory about as soon
-// as a reader, and each record asked for costs it a look every time it goes into a directory or
-// leaves one.
-constexpr std::size_t read_ahead_count_in_memory = 16;
-// What the listings read ahead and not yet taken may take: beyond it no more is asked for.
-constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
-// What one listing read ahead may take, so that all of them together, taken or not, stay within
-// `read_ahead_bytes`: a reader gives up a larger directory, which the walk then reads itself.
-constexpr std::size_t read_ahead_listing_bytes = read_ahead_bytes / read_ahead_count;
-// The readers are woken for every this many directories asked for: waking a thread for each one
-// costs the walk more, when the directories are in memory, than reading them itself. What is
-// asked for and not yet begun when the walk comes to it, the walk reads itself.
-constexpr std::size_t read_ahead_batch = 4;
-// A read of a directory that takes longer than this waited for the disk: a directory of a
-// thousand entries in memory is read in a fifth of it.
-constexpr std::chrono::microseconds read_that_waits{500};
-// A listing's room beyond this is given back once it has been taken.
-constexpr std::size_t read_ahead_room_kept = std::size_t{64} << 10;
+// Reading ahead (see read_ahead.h): reader threads read the subdirectories the walk comes to
+// next, each by its way from the start, and keep what a read of it gives: every entry with its
+// type, and for each that may be a subdirectory what a look at it finds. The walk takes that in
+// place of reading the directory it has opened itself, when the reader found there the directory
+// the walk has just checked.
 
-enum class ReadAheadState : unsigned char { free, queued, reading, done };
+// Fewer than `read_ahead_count` are asked for while no read has waited for the disk: the walk
+// reads a directory in memory about as soon as a reader, and each record asked for costs it a look
+// every time it goes into a directory or leaves one.
+constexpr std::size_t read_ahead_count_in_memory = 16;
 
 struct ListedEntry {
     std::size_t offset;
@@ -731,90 +713,96 @@ struct ListedEntry {
     DirectoryIdentity identity;
 };
 
-struct ReadAhead {
-    ReadAheadState state = ReadAheadState::free;
-    // Given up by the walk while being read: the reader frees it.
-    bool dropped = false;
+// What is kept beside each record of the queue, at the same place.
+struct ListedAhead {
     // The way from the start, NUL-terminated, and what the listing found there.
     std::string path;
     DirectoryIdentity expected;
-    // Every subdirectory below it that a wildcard may enter is walked alike, in the order of
-    // their names: the reader asks for its own subdirectories to be read ahead too.
-    bool walked_alike = false;
-    // For a directory walked alike below: its subdirectories, by their places in `listed`, in the
-    // walk's order, and how many of them have been asked for.
-    std::vector<std::uint32_t> below;
-    std::size_t below_asked = 0;
-    // What the read gave: false when the directory could not be opened and read, or proved
-    // another one than `expected`.
-    bool readable = false;
     std::string names;
     std::vector<ListedEntry> listed;
 };
 
-struct ReadingAhead {
-    std::mutex lock;
-    // Readers wait on `work` for something to read; the walk on `read` for a read under way.
-    std::condition_variable work;
-    std::condition_variable read;
-    ReadAhead records[read_ahead_count];
-    std::size_t bytes_held = 0;
-    std::size_t queued_unannounced = 0;
-    std::size_t taken_unannounced = 0;
-    // The records not free, changed by the walk and the readers under the lock; the walk looks
-    // at it without the lock only to pass over a search that would find nothing anyway.
-    std::atomic<std::size_t> in_use{0};
-    // A directory the walk read itself kept it waiting: the directories are not in memory, and
-    // the readers go on below what they read (see `walked_alike`). Where they are in memory,
-    // reading ahead more than the walk asks for only takes the processors from counting.
-    bool reads_wait = false;
-    // The start of the walk that reads ahead: held by the walk while the readers run.
-    int start_descriptor = -1;
-    std::int32_t start_slot = -1;
-    ThreadHandle readers[most_directories_read_at_once];
-    std::size_t reader_count = 0;
-    bool stopping = false;
-};
-ReadingAhead reading_ahead;
-bool reads_wait_for_testing = false;
-std::atomic<std::size_t> readers_allowed{0};
-
-std::size_t bytes_of(const ReadAhead& record) {
-    return record.names.size() + record.listed.size() * sizeof(ListedEntry);
+int order_of_ways(std::string_view left, std::string_view right) {
+    return walk_order(left, right, '/',
+                      [](std::string_view left_name, std::string_view right_name) {
+                          return left_name.compare(right_name);
+                      });
 }
 
-// Under the lock: the record is free again.
-void free_read_ahead(ReadAhead& record) {
-    if (record.state == ReadAheadState::done) {
-        reading_ahead.bytes_held -= bytes_of(record);
+ListedAhead listed_ahead[read_ahead_count];
+// The directory sought (see `ReadAheadCalls`), set under the lock: the way to the one above it
+// and its name, and what the listing that gave it found there.
+std::string_view sought_path;
+std::string_view sought_name;
+DirectoryIdentity sought_identity;
+// The way to a directory asked for, with no room left to ask (see `queue_read_ahead`).
+std::string way_asked;
+// The start of the walk that reads ahead: held by the walk while the readers run.
+int start_descriptor = -1;
+std::int32_t start_slot = -1;
+
+int walk_order_of(std::size_t left, std::size_t right) {
+    return order_of_ways(listed_ahead[left].path, listed_ahead[right].path);
+}
+
+bool is_sought(std::size_t place) {
+    return same_identity(listed_ahead[place].expected, sought_identity);
+}
+
+int sought_order(std::size_t place) {
+    way_asked.assign(sought_path);
+    if (!sought_path.empty()) {
+        way_asked.push_back('/');
     }
-    if (record.state != ReadAheadState::free) {
-        --reading_ahead.in_use;
+    way_asked.append(sought_name);
+    return order_of_ways(way_asked, listed_ahead[place].path);
+}
+
+void take_sought(std::size_t place) {
+    ListedAhead& ahead = listed_ahead[place];
+    ahead.path.assign(sought_path);
+    if (!sought_path.empty()) {
+        ahead.path.push_back('/');
     }
-    record.state = ReadAheadState::free;
-    record.dropped = false;
-    record.below.clear();
-    record.below_asked = 0;
-    if (record.names.capacity() > read_ahead_room_kept) {
-        std::string().swap(record.names);
-        std::vector<ListedEntry>().swap(record.listed);
+    ahead.path.append(sought_name);
+    ahead.expected = sought_identity;
+}
+
+std::size_t bytes_of(const ListedAhead& ahead) {
+    return ahead.names.size() + ahead.listed.size() * sizeof(ListedEntry);
+}
+
+std::size_t bytes_at(std::size_t place) {
+    return bytes_of(listed_ahead[place]);
+}
+
+void clear_listed(std::size_t place) {
+    ListedAhead& ahead = listed_ahead[place];
+    if (ahead.names.capacity() > read_ahead_room_kept) {
+        std::string().swap(ahead.names);
+        std::vector<ListedEntry>().swap(ahead.listed);
     }
 }
 
-// On a reader, without the lock: reads the directory `record` names, from the start.
-void read_directory_ahead(ReadAhead& record, int start) {
+ReadAheadQueue& reading_ahead_queue();
+
+// On a reader, without the lock: reads the directory of the record at `place`, from the start.
+void read_directory_ahead(std::size_t place) {
+    ReadAheadRecord& record = reading_ahead_queue().records[place];
+    ListedAhead& ahead = listed_ahead[place];
     record.readable = false;
-    record.names.clear();
-    record.listed.clear();
-    const int descriptor = ::openat(start, record.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ahead.names.clear();
+    ahead.listed.clear();
+    const int descriptor =
+        ::openat(start_descriptor, ahead.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         return;
     }
     struct stat status;
     DIR* stream = nullptr;
     if (::fstat(descriptor, &status) != 0 ||
-        !same_identity(record.expected, {static_cast<std::uint64_t>(status.st_dev),
-                                         static_cast<std::uint64_t>(status.st_ino)}) ||
+        !same_identity(ahead.expected, {static_cast<std::uint64_t>(status.st_dev),
+                                        static_cast<std::uint64_t>(status.st_ino)}) ||
         (stream = ::fdopendir(descriptor)) == nullptr) {
         ::close(descriptor);
         return;
@@ -825,7 +813,7 @@ void read_directory_ahead(ReadAhead& record, int start) {
         if (name == "." || name == "..") {
             continue;
         }
-        ListedEntry listed{record.names.size(), name.size(), type_of(*entry), Kind::unknown, {}};
+        ListedEntry listed{ahead.names.size(), name.size(), type_of(*entry), Kind::unknown, {}};
 #ifdef DT_DIR
         const bool may_be_directory = listed.type == DT_DIR || listed.type == DT_UNKNOWN;
 #else
@@ -842,272 +830,117 @@ void read_directory_ahead(ReadAhead& record, int start) {
                 listed.kind = Kind::not_directory;
             }
         }
-        if (bytes_of(record) + name.size() + 1 + sizeof(ListedEntry) > read_ahead_listing_bytes) {
+        if (bytes_of(ahead) + name.size() + 1 + sizeof(ListedEntry) > read_ahead_listing_bytes) {
             ::closedir(stream);
-            std::string().swap(record.names);
-            std::vector<ListedEntry>().swap(record.listed);
+            std::string().swap(ahead.names);
+            std::vector<ListedEntry>().swap(ahead.listed);
             return;
         }
-        record.listed.push_back(listed);
-        record.names.append(name);
-        record.names.push_back('\0');
+        ahead.listed.push_back(listed);
+        ahead.names.append(name);
+        ahead.names.push_back('\0');
     }
     ::closedir(stream);
     record.readable = true;
 }
 
-int walk_order(std::string_view left, std::string_view right);
-
-// The way to a directory asked for, with no room left to ask (see `queue_read_ahead`).
-std::string way_asked;
-
-// Under the lock: asks for the directory `path` followed by `name` to be read ahead; false when
-// there is no room. A directory asked for already is not asked for again.
-bool queue_read_ahead(std::string_view path, std::string_view name,
-                      const DirectoryIdentity& expected, bool walked_alike) {
-    if (reading_ahead.bytes_held > read_ahead_bytes || path.size() + name.size() + 1 >= PATH_MAX) {
-        return false;
-    }
-    ReadAhead* free_record = nullptr;
-    for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::free) {
-            free_record = free_record == nullptr ? &record : free_record;
-        } else if (!record.dropped && same_identity(record.expected, expected)) {
-            return true;
-        }
-    }
-    if (!reading_ahead.reads_wait && reading_ahead.in_use >= read_ahead_count_in_memory) {
-        free_record = nullptr;
-    }
-    if (free_record == nullptr) {
-        // Not begun, and the last of those the walk comes to.
-        ReadAhead* farthest = nullptr;
-        for (ReadAhead& record : reading_ahead.records) {
-            if (record.state == ReadAheadState::queued &&
-                (farthest == nullptr || walk_order(record.path, farthest->path) > 0)) {
-                farthest = &record;
-            }
-        }
-        // With no room left, what the walk comes to sooner takes the place of what it comes to
-        // last, if that is not yet begun.
-        way_asked.assign(path);
-        if (!path.empty()) {
-            way_asked.push_back('/');
-        }
-        way_asked.append(name);
-        if (farthest == nullptr || walk_order(way_asked, farthest->path) >= 0) {
-            return false;
-        }
-        free_read_ahead(*farthest);
-        free_record = farthest;
-    }
-    free_record->path.assign(path);
-    if (!path.empty()) {
-        free_record->path.push_back('/');
-    }
-    free_record->path.append(name);
-    free_record->expected = expected;
-    free_record->walked_alike = walked_alike;
-    free_record->state = ReadAheadState::queued;
-    ++reading_ahead.in_use;
-    ++reading_ahead.queued_unannounced;
-    return true;
-}
-
 // On a reader, without the lock, for a directory walked alike below: its subdirectories, in the
 // walk's order.
-void sort_below(ReadAhead& record) {
-    record.below.clear();
-    record.below_asked = 0;
-    for (std::size_t index = 0; index < record.listed.size(); ++index) {
-        const ListedEntry& listed = record.listed[index];
-        if (listed.kind == Kind::directory && record.names[listed.offset] != '.') {
+void sort_below(std::size_t place) {
+    ReadAheadRecord& record = reading_ahead_queue().records[place];
+    const ListedAhead& ahead = listed_ahead[place];
+    for (std::size_t index = 0; index < ahead.listed.size(); ++index) {
+        const ListedEntry& listed = ahead.listed[index];
+        if (listed.kind == Kind::directory && ahead.names[listed.offset] != '.') {
             record.below.push_back(static_cast<std::uint32_t>(index));
         }
     }
-    const char* names = record.names.data();
+    const char* names = ahead.names.data();
     std::sort(record.below.begin(), record.below.end(),
-              [&record, names](std::uint32_t left, std::uint32_t right) {
-                  return std::strcmp(names + record.listed[left].offset,
-                                     names + record.listed[right].offset) < 0;
+              [&ahead, names](std::uint32_t left, std::uint32_t right) {
+                  return std::strcmp(names + ahead.listed[left].offset,
+                                     names + ahead.listed[right].offset) < 0;
               });
 }
 
-// Under the lock: asks for the subdirectories of a directory walked alike below to be read
-// ahead, as far as there is room.
-void ask_below(ReadAhead& record) {
-    while (record.below_asked < record.below.size()) {
-        const ListedEntry& listed = record.listed[record.below[record.below_asked]];
-        if (!queue_read_ahead(record.path,
-                              std::string_view(record.names).substr(listed.offset, listed.size),
-                              listed.identity, true)) {
-            return;
-        }
-        ++record.below_asked;
+// Under the lock: the directory sought is `name` below `path`; false when its way from the start
+// is too long for the system.
+bool seek(std::string_view path, std::string_view name, const DirectoryIdentity& expected) {
+    if (path.size() + name.size() + 1 >= PATH_MAX) {
+        return false;
     }
+    sought_path = path;
+    sought_name = name;
+    sought_identity = expected;
+    return true;
 }
 
-// Below 0, 0 or above 0 as the walk comes to the directory `left` before `right`, both ways
-// from its start: name by name, each directory before those below it.
-int walk_order(std::string_view left, std::string_view right) {
-    for (;;) {
-        const std::size_t left_end = std::min(left.find('/'), left.size());
-        const std::size_t right_end = std::min(right.find('/'), right.size());
-        const int order = left.substr(0, left_end).compare(right.substr(0, right_end));
-        if (order != 0 || left_end == left.size() || right_end == right.size()) {
-            return order != 0 ? order
-                              : static_cast<int>(right_end == right.size()) -
-                                    static_cast<int>(left_end == left.size());
-        }
-        left.remove_prefix(left_end + 1);
-        right.remove_prefix(right_end + 1);
-    }
+bool seek_below(std::size_t place, std::uint32_t index) {
+    const ListedAhead& ahead = listed_ahead[place];
+    const ListedEntry& listed = ahead.listed[index];
+    return seek(ahead.path, std::string_view(ahead.names).substr(listed.offset, listed.size),
+                listed.identity);
 }
 
-// Under the lock: of the records in `state`, the one the walk comes to first, or none.
-ReadAhead* earliest_in(ReadAheadState state, bool with_more_below) {
-    ReadAhead* earliest = nullptr;
-    for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == state && !record.dropped &&
-            (!with_more_below || record.below_asked < record.below.size()) &&
-            (earliest == nullptr || walk_order(record.path, earliest->path) < 0)) {
-            earliest = &record;
-        }
-    }
-    return earliest;
-}
+ReadAheadQueue reading_ahead({.walk_order = walk_order_of,
+                              .is_sought = is_sought,
+                              .sought_order = sought_order,
+                              .take_sought = take_sought,
+                              .read = read_directory_ahead,
+                              .sort_below = sort_below,
+                              .bytes_of = bytes_at,
+                              .seek_below = seek_below,
+                              .clear = clear_listed},
+                             read_ahead_count_in_memory);
+bool reads_wait_for_testing = false;
+std::atomic<std::size_t> readers_allowed{0};
 
-// Under the lock: what a reader reads next, or none: what was asked for, the earliest first, or
-// else the next subdirectories of a directory read whose subdirectories did not all find room.
-ReadAhead* next_to_read() {
-    ReadAhead* queued = earliest_in(ReadAheadState::queued, false);
-    if (queued == nullptr && reading_ahead.reads_wait) {
-        if (ReadAhead* read = earliest_in(ReadAheadState::done, true)) {
-            ask_below(*read);
-            queued = earliest_in(ReadAheadState::queued, false);
-        }
-    }
-    return queued;
-}
-
-void read_ahead_on_reader(void*) {
-    std::unique_lock<std::mutex> held(reading_ahead.lock);
-    for (;;) {
-        ReadAhead* record = nullptr;
-        reading_ahead.work.wait(held, [&record] {
-            record = next_to_read();
-            return reading_ahead.stopping || record != nullptr;
-        });
-        if (reading_ahead.stopping) {
-            return;
-        }
-        record->state = ReadAheadState::reading;
-        const int start = reading_ahead.start_descriptor;
-        held.unlock();
-        read_directory_ahead(*record, start);
-        record->below.clear();
-        record->below_asked = 0;
-        if (record->walked_alike && record->readable) {
-            sort_below(*record);
-        }
-        held.lock();
-        if (!record->dropped && !record->below.empty() && reading_ahead.reads_wait) {
-            ask_below(*record);
-            // Another reader takes the rest of what was asked for.
-            reading_ahead.work.notify_one();
-        }
-        record->state = ReadAheadState::done;
-        reading_ahead.bytes_held += bytes_of(*record);
-        if (record->dropped) {
-            free_read_ahead(*record);
-        }
-        reading_ahead.read.notify_all();
-    }
+ReadAheadQueue& reading_ahead_queue() {
+    return reading_ahead;
 }
 
 // Ends the readers and drops what they read: the walk that read ahead is over.
-void stop_readers() {
-    {
-        const std::lock_guard<std::mutex> held(reading_ahead.lock);
-        reading_ahead.stopping = true;
-    }
-    reading_ahead.work.notify_all();
-    for (std::size_t index = 0; index < reading_ahead.reader_count; ++index) {
-        join_thread(reading_ahead.readers[index]);
-    }
-    reading_ahead.reader_count = 0;
-    reading_ahead.stopping = false;
-    reading_ahead.reads_wait = false;
-    for (ReadAhead& record : reading_ahead.records) {
-        free_read_ahead(record);
-    }
-    reading_ahead.start_slot = -1;
-    reading_ahead.start_descriptor = -1;
+void stop_posix_readers() {
+    stop_readers(reading_ahead);
+    start_slot = -1;
+    start_descriptor = -1;
 }
-
-// The stack of a reader: it keeps no large buffer there.
-constexpr std::size_t reader_stack_size = std::size_t{128} << 10;
 
 // Readies readers for the walk that started at `start`; false when none can read for it.
 bool readers_ready(std::int32_t start) {
-    if (reading_ahead.start_slot == start) {
+    if (start_slot == start) {
         return reading_ahead.reader_count > 0;
     }
-    stop_readers();
-    const std::size_t allowed = readers_allowed.load(std::memory_order_relaxed);
-    reading_ahead.start_slot = start;
-    reading_ahead.start_descriptor = held_directories[start].descriptor;
+    stop_posix_readers();
+    start_slot = start;
+    start_descriptor = held_directories[start].descriptor;
     reading_ahead.reads_wait = reads_wait_for_testing;
-    while (reading_ahead.reader_count < allowed) {
-        const std::optional<ThreadHandle> reader =
-            start_thread(read_ahead_on_reader, nullptr, reader_stack_size);
-        if (!reader) {
-            break;
-        }
-        reading_ahead.readers[reading_ahead.reader_count++] = *reader;
-    }
-    return reading_ahead.reader_count > 0;
+    return start_readers(reading_ahead, readers_allowed.load(std::memory_order_relaxed)) > 0;
 }
 
 // What was read ahead of the held directory in `slot`, taken by the walk: the record, read and
 // found to be that directory, or none when the walk is to read it itself.
-ReadAhead* take_read_ahead(std::int32_t slot) {
+ReadAheadRecord* take_read_ahead(std::int32_t slot) {
     if (reading_ahead.reader_count == 0 ||
         reading_ahead.in_use.load(std::memory_order_relaxed) == 0) {
         return nullptr;
     }
-    const DirectoryIdentity identity = held_directories[slot].identity;
     std::unique_lock<std::mutex> held(reading_ahead.lock);
-    for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::free || record.dropped ||
-            !same_identity(record.expected, identity)) {
-            continue;
-        }
-        if (record.state == ReadAheadState::queued) {
-            free_read_ahead(record);
-            return nullptr;
-        }
-        if (record.state == ReadAheadState::reading && !reading_ahead.reads_wait) {
-            // The directories are in memory: the walk reads this one sooner than a reader that
-            // may be waiting for a processor, and what the reader read is dropped.
-            record.dropped = true;
-            return nullptr;
-        }
-        reading_ahead.read.wait(held, [&record] { return record.state == ReadAheadState::done; });
-        if (!record.readable) {
-            free_read_ahead(record);
-            return nullptr;
-        }
-        return &record;
+    sought_identity = held_directories[slot].identity;
+    ReadAheadRecord* record = wait_for_sought(reading_ahead, held);
+    if (record != nullptr && !record->readable) {
+        let_go_of_read(reading_ahead, *record, false, held);
+        return nullptr;
     }
-    return nullptr;
+    return record;
 }
 
 // Keeps what `record` read as the read of the held directory in `slot`, and frees the record.
-void keep_read_ahead(ReadAhead& record, std::string_view wildcard_part) {
-    for (const ListedEntry& listed : record.listed) {
+void keep_read_ahead(ReadAheadRecord& record, std::string_view wildcard_part) {
+    const ListedAhead& ahead = listed_ahead[place_of(reading_ahead, record)];
+    for (const ListedEntry& listed : ahead.listed) {
         const std::size_t kept_before = kept_subdirectories.size();
-        take_entry(std::string_view(record.names).substr(listed.offset, listed.size), listed.type,
+        take_entry(std::string_view(ahead.names).substr(listed.offset, listed.size), listed.type,
                    wildcard_part);
         if (kept_subdirectories.size() > kept_before && listed.kind != Kind::unknown) {
             Subdirectory& subdirectory = kept_subdirectories.back();
@@ -1117,19 +950,8 @@ void keep_read_ahead(ReadAhead& record, std::string_view wildcard_part) {
         }
     }
     sort_entries();
-    bool wakes = false;
-    {
-        const std::lock_guard<std::mutex> held(reading_ahead.lock);
-        free_read_ahead(record);
-        wakes = ++reading_ahead.taken_unannounced >= read_ahead_batch;
-        if (wakes) {
-            reading_ahead.taken_unannounced = 0;
-        }
-    }
-    // A reader that found no room may go on below what it read.
-    if (wakes) {
-        reading_ahead.work.notify_one();
-    }
+    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    let_go_of_read(reading_ahead, record, true, held);
 }
 
 // The subdirectories of the held `directory` are kept: read now, unless they are already; false
@@ -1145,7 +967,7 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
     DIR* stream = held_directories[slot].stream;
     kept_readable = stream != nullptr;
     if (kept_readable) {
-        if (ReadAhead* record = take_read_ahead(slot)) {
+        if (ReadAheadRecord* record = take_read_ahead(slot)) {
             // Counted when it was read.
             --reads;
             keep_read_ahead(*record, wildcard_part);
@@ -1158,14 +980,7 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
         held_directories[slot].read = true;
         const auto began = std::chrono::steady_clock::now();
         read_entries(stream, wildcard_part);
-        if (reading_ahead.reader_count > 0 && !reading_ahead.reads_wait &&
-            std::chrono::steady_clock::now() - began > read_that_waits) {
-            {
-                const std::lock_guard<std::mutex> held(reading_ahead.lock);
-                reading_ahead.reads_wait = true;
-            }
-            reading_ahead.work.notify_all();
-        }
+        note_own_read(reading_ahead, began);
     }
     return kept_readable;
 }
@@ -1399,17 +1214,33 @@ bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std
     }
     {
         const std::lock_guard<std::mutex> held(reading_ahead.lock);
-        if (!queue_read_ahead(way, name, expected, walked_alike)) {
+        if (!seek(way, name, expected) || !queue_read_ahead(reading_ahead, walked_alike)) {
             return false;
         }
-        if (reading_ahead.queued_unannounced < read_ahead_batch) {
+        if (!readers_to_wake(reading_ahead)) {
             return true;
         }
-        reading_ahead.queued_unannounced = 0;
     }
     reading_ahead.work.notify_one();
     return true;
 }
+
+namespace {
+
+// Whether the walk entering a subdirectory (`passing_into`) or leaving a directory, by the way
+// `passed_way`, has gone past the directory of the record at `place`.
+bool passing_into = false;
+
+bool passed_by_walk(std::size_t place) {
+    const std::string_view way = listed_ahead[place].path;
+    return passing_into ? order_of_ways(way, passed_way) < 0
+                        : is_below(way, std::string_view(passed_way), '/',
+                                   [](std::string_view left, std::string_view right) {
+                                       return left.compare(right);
+                                   });
+}
+
+}  // namespace
 
 void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string_view entering) {
     std::string_view way;
@@ -1422,34 +1253,18 @@ void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string
     // Entering a subdirectory, the walk has gone past every directory before it; leaving a
     // directory, past every one below it.
     passed_way.assign(way);
-    if (!entering.empty()) {
+    passing_into = !entering.empty();
+    if (passing_into) {
         if (!way.empty()) {
             passed_way.push_back('/');
         }
         passed_way.append(entering);
-    } else if (!way.empty()) {
-        passed_way.push_back('/');
     }
-    const std::lock_guard<std::mutex> held(reading_ahead.lock);
-    for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::free || record.dropped) {
-            continue;
-        }
-        const bool passed = entering.empty() ? std::string_view(record.path).starts_with(passed_way)
-                                             : walk_order(record.path, passed_way) < 0;
-        if (!passed) {
-            continue;
-        }
-        if (record.state == ReadAheadState::reading) {
-            record.dropped = true;
-        } else {
-            free_read_ahead(record);
-        }
-    }
+    drop_passed(reading_ahead, passed_by_walk);
 }
 
 void stop_reading_ahead() {
-    stop_readers();
+    stop_posix_readers();
 }
 
 void read_ahead_below_for_testing(bool below) {
@@ -1457,15 +1272,7 @@ void read_ahead_below_for_testing(bool below) {
 }
 
 void wait_for_read_ahead_for_testing() {
-    reading_ahead.work.notify_all();
-    std::unique_lock<std::mutex> held(reading_ahead.lock);
-    reading_ahead.read.wait(held, [] {
-        return std::none_of(std::begin(reading_ahead.records), std::end(reading_ahead.records),
-                            [](const ReadAhead& record) {
-                                return record.state == ReadAheadState::queued ||
-                                       record.state == ReadAheadState::reading;
-                            });
-    });
+    wait_until_read(reading_ahead);
 }
 
 void set_before_opening_subdirectory_for_testing(void (*hook)(std::string_view name)) {

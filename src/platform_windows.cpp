@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "read_ahead.h"
 #include "text_encoding.h"
 
 namespace {
@@ -406,92 +407,75 @@ int order_of_names(std::string_view left, std::string_view right, std::wstring& 
     return order_of_names(std::wstring_view(left_buffer), std::wstring_view(right_buffer));
 }
 
-// Reading ahead: while a walk gives the files of one directory, reader threads make the searches
-// of the subdirectories it comes to next (see `read_ahead_subdirectory`) that the walk would make
-// there: the search for its files by the walk's last part, and the listing of every
-// subdirectory, both by the system's own rules and from one search when the last part is "*".
-// The walk answers its own from what a reader found, when the reader found there, by its
-// attributes and times, the very directory the walk has just gone into; else it searches the
-// directory itself. It takes back a search not yet begun; one under way it waits for once the
-// walk's own searches have waited for the disk (`reads_wait`), and else it searches itself and
-// what the reader finds is dropped. At most this many directories are asked for or held.
-constexpr std::size_t read_ahead_count = 64;
-// What the listings read ahead and not yet taken may take: beyond it no more is asked for.
-constexpr std::size_t read_ahead_bytes = std::size_t{8} << 20;
-// What one listing read ahead may take, so that all of them together, taken or not, stay within
-// `read_ahead_bytes`: a reader gives up a larger directory, which the walk then searches itself.
-constexpr std::size_t read_ahead_listing_bytes = read_ahead_bytes / read_ahead_count;
-// The readers are woken for every this many directories asked for or taken: waking a thread for
-// each one costs the walk more, when the directories are in memory, than searching them itself.
-constexpr std::size_t read_ahead_batch = 4;
-// A search of a directory that takes longer than this waited for the disk.
-constexpr std::chrono::microseconds read_that_waits{500};
-// A listing's room beyond this is given back once it has been taken.
-constexpr std::size_t read_ahead_room_kept = std::size_t{64} << 10;
-// The stack of a reader: it keeps no large buffer there.
-constexpr std::size_t reader_stack_size = std::size_t{128} << 10;
+// Reading ahead (see read_ahead.h): reader threads make the searches of the subdirectories the
+// walk comes to next that the walk would make there: the search for its files by the walk's last
+// part, and the listing of every subdirectory, both by the system's own rules and from one search
+// when the last part is "*". The walk answers its own from what a reader found, when the reader
+// found there, by its attributes and times, the very directory the walk has just gone into; else
+// it searches the directory itself.
 
-enum class ReadAheadState : unsigned char { free, queued, reading, done };
-
-struct ReadAhead {
-    ReadAheadState state = ReadAheadState::free;
-    // Given up by the walk while being read: the reader frees it.
-    bool dropped = false;
+// What is kept beside each record of the queue, at the same place.
+struct ListedAhead {
     // The way from the walk's start, its names (in UTF-16) between backslashes, and the
     // directory's \\?\ form ending in a backslash; what the listing that gave it found there.
     std::wstring way;
     std::wstring form;
     DirectoryIdentity expected;
-    // Every subdirectory below it that a wildcard may enter is walked alike, in the order of
-    // their names: the reader asks for its own subdirectories to be read ahead too.
-    bool walked_alike = false;
-    // For a directory walked alike below: its subdirectories, by their places in the listing, in
-    // the walk's order, and how many of them have been asked for.
-    std::vector<std::uint32_t> below;
-    std::size_t below_asked = 0;
-    // What the searches gave: false when the directory was not one to go into, or a search
-    // failed otherwise than by finding nothing, or its listing would not fit.
-    bool readable = false;
     DirectoryTimes times;
     DirectoryListing listing;
-    // What `bytes_held` counts for it, once read.
-    std::size_t bytes = 0;
 };
 
+// A directory sought (see `ReadAheadCalls`): its way, its form and what the listing that gave it
+// found there.
+struct SoughtDirectory {
+    std::wstring way;
+    std::wstring form;
+    DirectoryIdentity expected;
+};
+
+int walk_order_of(std::size_t left, std::size_t right);
+bool is_sought(std::size_t place);
+int sought_order(std::size_t place);
+void take_sought(std::size_t place);
+void read_directory_ahead(std::size_t place);
+void sort_below(std::size_t place);
+std::size_t bytes_at(std::size_t place);
+bool seek_below(std::size_t place, std::uint32_t index);
+void clear_listed(std::size_t place);
+
 struct ReadingAhead {
-    std::mutex lock;
-    // Readers wait on `work` for something to read; the walk on `read` for a read under way.
-    std::condition_variable work;
-    std::condition_variable read;
-    ReadAhead records[read_ahead_count];
-    std::size_t bytes_held = 0;
-    std::size_t queued_unannounced = 0;
-    std::size_t taken_unannounced = 0;
-    // The records not free, changed by the walk and the readers under the lock; the walk looks
-    // at it without the lock only to pass over a look that would find nothing anyway.
-    std::atomic<std::size_t> in_use{0};
-    // A search the walk made itself kept it waiting: the directories are not in memory, and the
-    // readers go on below what they read (see `walked_alike`). Where they are in memory, reading
-    // ahead more than the walk asks for only takes the processors from counting.
-    bool reads_wait = false;
+    ReadAheadQueue queue{{.walk_order = walk_order_of,
+                          .is_sought = is_sought,
+                          .sought_order = sought_order,
+                          .take_sought = take_sought,
+                          .read = read_directory_ahead,
+                          .sort_below = sort_below,
+                          .bytes_of = bytes_at,
+                          .seek_below = seek_below,
+                          .clear = clear_listed},
+                         read_ahead_count};
+    ListedAhead listed[read_ahead_count];
     // The walk that reads ahead: its last part, as its file searches give it to the system, and
     // how much of its paths its start takes. Set while no reader runs.
     std::wstring file_part;
     std::string file_part_utf8;
     std::size_t start_path_size = 0;
-    ThreadHandle readers[most_directories_read_at_once];
-    std::size_t reader_count = 0;
     // The readers were started for this walk, or could not be.
     bool readers_tried = false;
-    bool stopping = false;
-    // Ways and names being asked for, by the walk (`asked_`) and under the lock (`below_`).
-    std::wstring asked_way;
+    // The directories being asked for, by the walk (`asked`) and under the lock (`below`), and
+    // the one sought, under the lock: one of those, or only a form when the walk takes what was
+    // read.
+    SoughtDirectory asked;
+    SoughtDirectory below;
     std::wstring asked_name;
-    std::wstring asked_form;
-    std::wstring passed_way;
-    std::wstring below_way;
     std::wstring below_name;
-    std::wstring below_form;
+    std::wstring passed_way;
+    const std::wstring* sought_way = nullptr;
+    const std::wstring* sought_form = nullptr;
+    DirectoryIdentity sought_expected;
+    // Whether the walk entering a subdirectory, or leaving a directory, has gone past
+    // `passed_way` (see `drop_read_ahead`).
+    bool passing_into = false;
 };
 // Never destroyed: the walk that name expansion keeps is let go of at exit, when the objects of
 // this file may already have been.
@@ -518,20 +502,45 @@ void clear_listing(DirectoryListing& listing) {
     listing.directories.clear();
 }
 
-// Under the lock: the record is free again.
-void free_read_ahead(ReadAhead& record) {
-    if (record.state == ReadAheadState::done) {
-        reading_ahead.bytes_held -= record.bytes;
-    }
-    if (record.state != ReadAheadState::free) {
-        --reading_ahead.in_use;
-    }
-    record.state = ReadAheadState::free;
-    record.dropped = false;
-    record.bytes = 0;
-    record.below.clear();
-    record.below_asked = 0;
-    clear_listing(record.listing);
+int order_of_ways(std::wstring_view left, std::wstring_view right) {
+    return walk_order(left, right, L'\\',
+                      [](std::wstring_view left_name, std::wstring_view right_name) {
+                          return order_of_names(left_name, right_name);
+                      });
+}
+
+int walk_order_of(std::size_t left, std::size_t right) {
+    return order_of_ways(reading_ahead.listed[left].way, reading_ahead.listed[right].way);
+}
+
+bool is_sought(std::size_t place) {
+    return reading_ahead.listed[place].form == *reading_ahead.sought_form;
+}
+
+int sought_order(std::size_t place) {
+    return order_of_ways(*reading_ahead.sought_way, reading_ahead.listed[place].way);
+}
+
+void take_sought(std::size_t place) {
+    ListedAhead& ahead = reading_ahead.listed[place];
+    ahead.way.assign(*reading_ahead.sought_way);
+    ahead.form.assign(*reading_ahead.sought_form);
+    ahead.expected = reading_ahead.sought_expected;
+}
+
+// Under the lock: `directory` is the directory sought.
+void seek(const SoughtDirectory& directory) {
+    reading_ahead.sought_way = &directory.way;
+    reading_ahead.sought_form = &directory.form;
+    reading_ahead.sought_expected = directory.expected;
+}
+
+std::size_t bytes_at(std::size_t place) {
+    return bytes_of(reading_ahead.listed[place].listing);
+}
+
+void clear_listed(std::size_t place) {
+    clear_listing(reading_ahead.listed[place].listing);
 }
 
 // Hands each entry that the search for `pattern` finds to `each`, while it says to go on. True
@@ -553,15 +562,20 @@ bool search_to_end(const std::wstring& pattern, FINDEX_SEARCH_OPS limit, EachEnt
     return ended;
 }
 
-// On a reader, without the lock: makes the searches of the directory `record` names, after a
-// look that it is still one to go into.
-void read_directory_ahead(ReadAhead& record, std::wstring& pattern, std::wstring& entered) {
-    DirectoryListing& listing = record.listing;
+// On a reader, without the lock: makes the searches of the directory of the record at `place`,
+// after a look that it is still one to go into.
+void read_directory_ahead(std::size_t place) {
+    // Each reader's own.
+    thread_local std::wstring pattern;
+    thread_local std::wstring entered;
+    ReadAheadRecord& record = reading_ahead.queue.records[place];
+    ListedAhead& ahead = reading_ahead.listed[place];
+    DirectoryListing& listing = ahead.listing;
     record.readable = false;
     clear_listing(listing);
-    const DirectoryIdentity identity = identity_of_form(record.form);
-    if (identity.device != record.expected.device || identity.inode != record.expected.inode ||
-        !has_attributes_of_directory(record.form, false, record.times)) {
+    const DirectoryIdentity identity = identity_of_form(ahead.form);
+    if (identity.device != ahead.expected.device || identity.inode != ahead.expected.inode ||
+        !has_attributes_of_directory(ahead.form, false, ahead.times)) {
         return;
     }
     const std::wstring& file_part = reading_ahead.file_part;
@@ -575,7 +589,7 @@ void read_directory_ahead(ReadAhead& record, std::wstring& pattern, std::wstring
                           {}};
         listing.names.push_back('\0');
         if (directory) {
-            entered.assign(record.form).append(entry.cFileName).push_back(L'\\');
+            entered.assign(ahead.form).append(entry.cFileName).push_back(L'\\');
             listed.identity = identity_of_form(entered);
             listing.directories.push_back(listed);
         } else {
@@ -583,7 +597,7 @@ void read_directory_ahead(ReadAhead& record, std::wstring& pattern, std::wstring
         }
         fits = bytes_of(listing) <= read_ahead_listing_bytes;
     };
-    pattern.assign(record.form).append(file_part);
+    pattern.assign(ahead.form).append(file_part);
     bool searched =
         search_to_end(pattern, FindExSearchNameMatch, [&](const WIN32_FIND_DATAW& entry) {
             if (is_ordinary_file(entry)) {
@@ -594,7 +608,7 @@ void read_directory_ahead(ReadAhead& record, std::wstring& pattern, std::wstring
             return fits;
         });
     if (searched && !one_search) {
-        pattern.assign(record.form).append(every_name);
+        pattern.assign(ahead.form).append(every_name);
         searched = search_to_end(pattern, FindExSearchLimitToDirectories,
                                  [&](const WIN32_FIND_DATAW& entry) {
                                      if (is_enterable_directory(entry)) {
@@ -612,91 +626,13 @@ void read_directory_ahead(ReadAhead& record, std::wstring& pattern, std::wstring
     record.readable = true;
 }
 
-// Below 0, 0 or above 0 as the walk comes to the directory `left` before `right`, both ways from
-// its start: name by name, each directory before those below it.
-int walk_order(std::wstring_view left, std::wstring_view right) {
-    for (;;) {
-        const std::size_t left_end = std::min(left.find(L'\\'), left.size());
-        const std::size_t right_end = std::min(right.find(L'\\'), right.size());
-        const int order = order_of_names(left.substr(0, left_end), right.substr(0, right_end));
-        if (order != 0 || left_end == left.size() || right_end == right.size()) {
-            return order != 0 ? order
-                              : static_cast<int>(right_end == right.size()) -
-                                    static_cast<int>(left_end == left.size());
-        }
-        left.remove_prefix(left_end + 1);
-        right.remove_prefix(right_end + 1);
-    }
-}
-
-// True when the way `way` leads below the directory `directory`, both from the walk's start
-// (where everything is below an empty one).
-bool is_below(std::wstring_view way, std::wstring_view directory) {
-    if (directory.empty()) {
-        return !way.empty();
-    }
-    for (;;) {
-        const std::size_t way_end = std::min(way.find(L'\\'), way.size());
-        const std::size_t directory_end = std::min(directory.find(L'\\'), directory.size());
-        if (way_end == way.size() ||
-            order_of_names(way.substr(0, way_end), directory.substr(0, directory_end)) != 0) {
-            return false;
-        }
-        if (directory_end == directory.size()) {
-            return true;
-        }
-        way.remove_prefix(way_end + 1);
-        directory.remove_prefix(directory_end + 1);
-    }
-}
-
-// Under the lock: asks for the directory `form`, the way `way` from the start, to be read
-// ahead; false when there is no room. A directory asked for already is not asked for again.
-bool queue_read_ahead(std::wstring_view way, std::wstring_view form,
-                      const DirectoryIdentity& expected, bool walked_alike) {
-    if (reading_ahead.bytes_held > read_ahead_bytes) {
-        return false;
-    }
-    ReadAhead* free_record = nullptr;
-    for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::free) {
-            free_record = free_record == nullptr ? &record : free_record;
-        } else if (!record.dropped && record.form == form) {
-            return true;
-        }
-    }
-    if (free_record == nullptr) {
-        // With no room left, what the walk comes to sooner takes the place of what it comes to
-        // last, if that is not yet begun.
-        ReadAhead* farthest = nullptr;
-        for (ReadAhead& record : reading_ahead.records) {
-            if (record.state == ReadAheadState::queued &&
-                (farthest == nullptr || walk_order(record.way, farthest->way) > 0)) {
-                farthest = &record;
-            }
-        }
-        if (farthest == nullptr || walk_order(way, farthest->way) >= 0) {
-            return false;
-        }
-        free_read_ahead(*farthest);
-        free_record = farthest;
-    }
-    free_record->way.assign(way);
-    free_record->form.assign(form);
-    free_record->expected = expected;
-    free_record->walked_alike = walked_alike;
-    free_record->state = ReadAheadState::queued;
-    ++reading_ahead.in_use;
-    ++reading_ahead.queued_unannounced;
-    return true;
-}
-
 // On a reader, without the lock, for a directory walked alike below: its subdirectories, in the
 // walk's order.
-void sort_below(ReadAhead& record, std::wstring& left_buffer, std::wstring& right_buffer) {
-    const DirectoryListing& listing = record.listing;
-    record.below.clear();
-    record.below_asked = 0;
+void sort_below(std::size_t place) {
+    thread_local std::wstring left_buffer;
+    thread_local std::wstring right_buffer;
+    ReadAheadRecord& record = reading_ahead.queue.records[place];
+    const DirectoryListing& listing = reading_ahead.listed[place].listing;
     for (std::size_t index = 0; index < listing.directories.size(); ++index) {
         record.below.push_back(static_cast<std::uint32_t>(index));
     }
@@ -708,179 +644,60 @@ void sort_below(ReadAhead& record, std::wstring& left_buffer, std::wstring& righ
               });
 }
 
-// Under the lock: asks for the subdirectories of a directory walked alike below to be read
-// ahead, as far as there is room.
-void ask_below(ReadAhead& record) {
-    while (record.below_asked < record.below.size()) {
-        const ListedName& listed = record.listing.directories[record.below[record.below_asked]];
-        reading_ahead.below_name.clear();
-        append_utf16(name_in(record.listing, listed), reading_ahead.below_name);
-        reading_ahead.below_way.assign(record.way).push_back(L'\\');
-        reading_ahead.below_way.append(reading_ahead.below_name);
-        reading_ahead.below_form.assign(record.form)
-            .append(reading_ahead.below_name)
-            .push_back(L'\\');
-        if (!queue_read_ahead(reading_ahead.below_way, reading_ahead.below_form, listed.identity,
-                              true)) {
-            return;
-        }
-        ++record.below_asked;
-    }
+bool seek_below(std::size_t place, std::uint32_t index) {
+    const ListedAhead& ahead = reading_ahead.listed[place];
+    const ListedName& listed = ahead.listing.directories[index];
+    SoughtDirectory& below = reading_ahead.below;
+    reading_ahead.below_name.clear();
+    append_utf16(name_in(ahead.listing, listed), reading_ahead.below_name);
+    below.way.assign(ahead.way).push_back(L'\\');
+    below.way.append(reading_ahead.below_name);
+    below.form.assign(ahead.form).append(reading_ahead.below_name).push_back(L'\\');
+    below.expected = listed.identity;
+    seek(below);
+    return true;
 }
 
-// Under the lock: of the records in `state`, the one the walk comes to first, or none.
-ReadAhead* earliest_in(ReadAheadState state, bool with_more_below) {
-    ReadAhead* earliest = nullptr;
-    for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == state && !record.dropped &&
-            (!with_more_below || record.below_asked < record.below.size()) &&
-            (earliest == nullptr || walk_order(record.way, earliest->way) < 0)) {
-            earliest = &record;
-        }
-    }
-    return earliest;
-}
-
-// Under the lock: what a reader reads next, or none: what was asked for, the earliest first, or
-// else the next subdirectories of a directory read whose subdirectories did not all find room.
-ReadAhead* next_to_read() {
-    ReadAhead* queued = earliest_in(ReadAheadState::queued, false);
-    if (queued == nullptr && reading_ahead.reads_wait) {
-        if (ReadAhead* read = earliest_in(ReadAheadState::done, true)) {
-            ask_below(*read);
-            queued = earliest_in(ReadAheadState::queued, false);
-        }
-    }
-    return queued;
-}
-
-void read_ahead_on_reader(void*) {
-    std::wstring pattern;
-    std::wstring entered;
-    std::wstring left_buffer;
-    std::wstring right_buffer;
-    std::unique_lock<std::mutex> held(reading_ahead.lock);
-    for (;;) {
-        ReadAhead* record = nullptr;
-        reading_ahead.work.wait(held, [&record] {
-            record = next_to_read();
-            return reading_ahead.stopping || record != nullptr;
-        });
-        if (reading_ahead.stopping) {
-            return;
-        }
-        record->state = ReadAheadState::reading;
-        held.unlock();
-        read_directory_ahead(*record, pattern, entered);
-        record->below.clear();
-        record->below_asked = 0;
-        if (record->walked_alike && record->readable) {
-            sort_below(*record, left_buffer, right_buffer);
-        }
-        held.lock();
-        if (!record->dropped && !record->below.empty() && reading_ahead.reads_wait) {
-            ask_below(*record);
-            // Another reader takes the rest of what was asked for.
-            reading_ahead.work.notify_one();
-        }
-        record->state = ReadAheadState::done;
-        record->bytes = bytes_of(record->listing);
-        reading_ahead.bytes_held += record->bytes;
-        if (record->dropped) {
-            free_read_ahead(*record);
-        }
-        reading_ahead.read.notify_all();
-    }
-}
-
-// Ends the readers and drops what they read: the walk that read ahead is over. What is read ahead
-// is asked for only while readers run.
-void stop_readers() {
+// Ends the readers and drops what they read: the walk that read ahead is over.
+void stop_windows_readers() {
     reading_ahead.readers_tried = false;
-    if (reading_ahead.reader_count == 0) {
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> held(reading_ahead.lock);
-        reading_ahead.stopping = true;
-    }
-    reading_ahead.work.notify_all();
-    for (std::size_t index = 0; index < reading_ahead.reader_count; ++index) {
-        join_thread(reading_ahead.readers[index]);
-    }
-    reading_ahead.reader_count = 0;
-    reading_ahead.stopping = false;
-    reading_ahead.reads_wait = false;
-    reading_ahead.queued_unannounced = 0;
-    reading_ahead.taken_unannounced = 0;
-    for (ReadAhead& record : reading_ahead.records) {
-        free_read_ahead(record);
-    }
+    stop_readers(reading_ahead.queue);
 }
 
 // Readies the readers for the walk under way; false when none can read for it.
 bool readers_ready() {
-    if (reading_ahead.reader_count > 0 || reading_ahead.readers_tried) {
-        return reading_ahead.reader_count > 0;
+    ReadAheadQueue& queue = reading_ahead.queue;
+    if (queue.reader_count > 0 || reading_ahead.readers_tried) {
+        return queue.reader_count > 0;
     }
     reading_ahead.readers_tried = true;
-    while (reading_ahead.reader_count < readers_allowed) {
-        const std::optional<ThreadHandle> reader =
-            start_thread(read_ahead_on_reader, nullptr, reader_stack_size);
-        if (!reader) {
-            break;
-        }
-        reading_ahead.readers[reading_ahead.reader_count++] = *reader;
-    }
-    return reading_ahead.reader_count > 0;
+    return start_readers(queue, readers_allowed) > 0;
 }
 
 // What was read ahead of the directory the walk holds in `directory` becomes the `taken`
 // listing, when a reader found there the directory the walk went into, unchanged since; false
 // when the walk is to search it itself.
 bool take_read_ahead(WalkDirectory directory) {
-    if (reading_ahead.reader_count == 0 ||
-        reading_ahead.in_use.load(std::memory_order_relaxed) == 0) {
+    ReadAheadQueue& queue = reading_ahead.queue;
+    if (queue.reader_count == 0 || queue.in_use.load(std::memory_order_relaxed) == 0) {
         return false;
     }
-    const std::wstring& form = walk_slot_forms[directory.slot];
-    std::unique_lock<std::mutex> held(reading_ahead.lock);
-    for (ReadAhead& record : reading_ahead.records) {
-        if (record.state == ReadAheadState::free || record.dropped || record.form != form) {
-            continue;
-        }
-        if (record.state == ReadAheadState::queued) {
-            free_read_ahead(record);
-            return false;
-        }
-        if (record.state == ReadAheadState::reading && !reading_ahead.reads_wait) {
-            // The directories are in memory: the walk searches this one sooner than a reader
-            // that may be waiting for a processor, and what the reader found is dropped.
-            record.dropped = true;
-            return false;
-        }
-        reading_ahead.read.wait(held, [&record] { return record.state == ReadAheadState::done; });
-        const bool usable =
-            record.readable && same_times(record.times, walk_slot_times[directory.slot]);
-        if (usable) {
-            std::swap(taken.listing, record.listing);
-            taken.slot = directory.slot;
-            taken.generation = walk_slot_generations[directory.slot];
-        }
-        free_read_ahead(record);
-        bool wakes = false;
-        if (usable && ++reading_ahead.taken_unannounced >= read_ahead_batch) {
-            reading_ahead.taken_unannounced = 0;
-            wakes = true;
-        }
-        held.unlock();
-        // A reader that found no room may go on below what it read.
-        if (wakes) {
-            reading_ahead.work.notify_one();
-        }
-        return usable;
+    std::unique_lock<std::mutex> held(queue.lock);
+    reading_ahead.sought_form = &walk_slot_forms[directory.slot];
+    ReadAheadRecord* record = wait_for_sought(queue, held);
+    if (record == nullptr) {
+        return false;
     }
-    return false;
+    ListedAhead& ahead = reading_ahead.listed[place_of(queue, *record)];
+    const bool usable =
+        record->readable && same_times(ahead.times, walk_slot_times[directory.slot]);
+    if (usable) {
+        std::swap(taken.listing, ahead.listing);
+        taken.slot = directory.slot;
+        taken.generation = walk_slot_generations[directory.slot];
+    }
+    let_go_of_read(queue, *record, usable, held);
+    return usable;
 }
 
 // True when the `taken` listing is that of the directory the walk holds in `directory`, taken
@@ -892,20 +709,6 @@ bool listing_taken_for(WalkDirectory directory) {
     taken.slot = -1;
     taken.giving_files = false;
     return take_read_ahead(directory);
-}
-
-// A search that the walk made itself, begun at `began`, waited for the disk: from now on the
-// readers go on below what they read.
-void note_own_search(std::chrono::steady_clock::time_point began) {
-    if (reading_ahead.reader_count == 0 || reading_ahead.reads_wait ||
-        std::chrono::steady_clock::now() - began <= read_that_waits) {
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> held(reading_ahead.lock);
-        reading_ahead.reads_wait = true;
-    }
-    reading_ahead.work.notify_all();
 }
 
 // The way from the walk's start to the directory whose files' paths `path` shows, into `way`:
@@ -932,7 +735,7 @@ std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::
     }
     path.assign(pattern.directory);
     // What is read ahead is read for one walk.
-    stop_readers();
+    stop_windows_readers();
     reading_ahead.file_part.clear();
     append_utf16(pattern.last_part, reading_ahead.file_part);
     reading_ahead.file_part_utf8.assign(pattern.last_part);
@@ -1003,7 +806,7 @@ std::optional<FoundFile> find_first_in(WalkDirectory directory, std::string_view
     }
     const auto began = std::chrono::steady_clock::now();
     std::optional<FoundFile> found = search_directory_for(path, last_part);
-    note_own_search(began);
+    note_own_read(reading_ahead.queue, began);
     return found;
 }
 
@@ -1028,7 +831,7 @@ bool list_walk_subdirectories(WalkDirectory directory, std::string_view part, st
         walk_form.assign(form).append(entry.cFileName).push_back(L'\\');
         identities.push_back(identity_of_form(walk_form));
     });
-    note_own_search(began);
+    note_own_read(reading_ahead.queue, began);
     return listed;
 }
 
@@ -1058,65 +861,65 @@ bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std
         return false;
     }
     ReadingAhead& ahead = reading_ahead;
-    way_from_start(path, ahead.asked_way);
+    SoughtDirectory& asked = ahead.asked;
+    way_from_start(path, asked.way);
     ahead.asked_name.clear();
     append_utf16(name, ahead.asked_name);
-    if (!ahead.asked_way.empty()) {
-        ahead.asked_way.push_back(L'\\');
+    if (!asked.way.empty()) {
+        asked.way.push_back(L'\\');
     }
-    ahead.asked_way.append(ahead.asked_name);
-    ahead.asked_form.assign(walk_slot_forms[directory.slot])
-        .append(ahead.asked_name)
-        .push_back(L'\\');
+    asked.way.append(ahead.asked_name);
+    asked.form.assign(walk_slot_forms[directory.slot]).append(ahead.asked_name).push_back(L'\\');
+    asked.expected = expected;
     {
-        const std::lock_guard<std::mutex> held(ahead.lock);
-        if (!queue_read_ahead(ahead.asked_way, ahead.asked_form, expected, walked_alike)) {
+        const std::lock_guard<std::mutex> held(ahead.queue.lock);
+        seek(asked);
+        if (!queue_read_ahead(ahead.queue, walked_alike)) {
             return false;
         }
-        if (ahead.queued_unannounced < read_ahead_batch) {
+        if (!readers_to_wake(ahead.queue)) {
             return true;
         }
-        ahead.queued_unannounced = 0;
     }
-    ahead.work.notify_one();
+    ahead.queue.work.notify_one();
     return true;
 }
 
+namespace {
+
+bool passed_by_walk(std::size_t place) {
+    const std::wstring_view way = reading_ahead.listed[place].way;
+    const std::wstring_view passed = reading_ahead.passed_way;
+    return reading_ahead.passing_into
+               ? order_of_ways(way, passed) < 0
+               : is_below(way, passed, L'\\', [](std::wstring_view left, std::wstring_view right) {
+                     return order_of_names(left, right);
+                 });
+}
+
+}  // namespace
+
 void drop_read_ahead(WalkDirectory directory, std::string_view path, std::string_view entering) {
     ReadingAhead& ahead = reading_ahead;
-    if (ahead.reader_count == 0 || ahead.in_use.load(std::memory_order_relaxed) == 0 ||
+    if (ahead.queue.reader_count == 0 || ahead.queue.in_use.load(std::memory_order_relaxed) == 0 ||
         directory.slot < 0 || path.size() < ahead.start_path_size) {
         return;
     }
     // Entering a subdirectory, the walk has gone past every directory before it; leaving a
     // directory, past every one below it.
     way_from_start(path, ahead.passed_way);
-    if (!entering.empty()) {
+    ahead.passing_into = !entering.empty();
+    if (ahead.passing_into) {
         if (!ahead.passed_way.empty()) {
             ahead.passed_way.push_back(L'\\');
         }
         append_utf16(entering, ahead.passed_way);
     }
-    const std::lock_guard<std::mutex> held(ahead.lock);
-    for (ReadAhead& record : ahead.records) {
-        if (record.state == ReadAheadState::free || record.dropped) {
-            continue;
-        }
-        const bool passed = entering.empty() ? is_below(record.way, ahead.passed_way)
-                                             : walk_order(record.way, ahead.passed_way) < 0;
-        if (!passed) {
-            continue;
-        }
-        if (record.state == ReadAheadState::reading) {
-            record.dropped = true;
-        } else {
-            free_read_ahead(record);
-        }
-    }
+    drop_passed(ahead.queue, passed_by_walk);
 }
 
 void stop_reading_ahead() {
-    stop_readers();
+    stop_windows_readers();
 }
 
 int compare_directory_names(std::string_view left, std::string_view right) {
