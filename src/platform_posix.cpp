@@ -729,7 +729,14 @@ int order_of_ways(std::string_view left, std::string_view right) {
                       });
 }
 
-ListedAhead listed_ahead[read_ahead_count];
+// Never destroyed, as the queue below: the walk that name expansion keeps is let go of at exit,
+// when the objects of this file may already have been.
+struct ListingsAhead {
+    ListedAhead entries[read_ahead_count];
+};
+alignas(ListingsAhead) unsigned char listings_ahead_storage[sizeof(ListingsAhead)];
+ListedAhead (&listed_ahead)[read_ahead_count] =
+    (new (listings_ahead_storage) ListingsAhead)->entries;
 // The directory sought (see `ReadAheadCalls`), set under the lock: the way to the one above it
 // and its name, and what the listing that gave it found there.
 std::string_view sought_path;
@@ -882,16 +889,18 @@ bool seek_below(std::size_t place, std::uint32_t index) {
                 listed.identity);
 }
 
-ReadAheadQueue reading_ahead({.walk_order = walk_order_of,
-                              .is_sought = is_sought,
-                              .sought_order = sought_order,
-                              .take_sought = take_sought,
-                              .read = read_directory_ahead,
-                              .sort_below = sort_below,
-                              .bytes_of = bytes_at,
-                              .seek_below = seek_below,
-                              .clear = clear_listed},
-                             read_ahead_count_in_memory);
+alignas(ReadAheadQueue) unsigned char reading_ahead_storage[sizeof(ReadAheadQueue)];
+ReadAheadQueue& reading_ahead =
+    *new (reading_ahead_storage) ReadAheadQueue({.walk_order = walk_order_of,
+                                                 .is_sought = is_sought,
+                                                 .sought_order = sought_order,
+                                                 .take_sought = take_sought,
+                                                 .read = read_directory_ahead,
+                                                 .sort_below = sort_below,
+                                                 .bytes_of = bytes_at,
+                                                 .seek_below = seek_below,
+                                                 .clear = clear_listed},
+                                                read_ahead_count_in_memory);
 bool reads_wait_for_testing = false;
 std::atomic<std::size_t> readers_allowed{0};
 
