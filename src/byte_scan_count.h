@@ -13,6 +13,7 @@
 #include <string>
 
 #include "byte_scan.h"
+#include "byte_scan_line_bits.h"
 #include "byte_scan_masks.h"
 #include "comment_rule.h"
 #include "line_bytes.h"
@@ -203,18 +204,6 @@ inline PieceEnd count_one_piece(Window<Ops, all_found>& window, std::size_t from
     return {piece_end, true, ends_line, false};
 }
 
-// Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
-// feed is). `carry` says that the line open before bit 0 holds one already; it is set to whether
-// the line left open after the last line feed does. One addition carries a bit of `marks` up
-// through the run of non-feed bits to the feed that ends its line.
-inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
-    // The addition with the carry flag is one instruction, where the same in plain C++ takes
-    // several to work out the carry that leaves the top bit.
-    unsigned long long sum = 0;
-    carry = _addcarry_u64(carry ? 1 : 0, ~feeds, marks, &sum) != 0;
-    return sum & feeds;
-}
-
 // Where counting a window stopped: at the first piece that is not whole within it, or before a
 // piece that only a copy without carriage returns can cut.
 struct WindowEnd {
@@ -322,9 +311,85 @@ inline void count_chunks_without_candidates(Window<Ops, all_found>& window, Wind
     cursor.open_significant = open_significant;
 }
 
+// Sorts the lines by bits (see byte_scan_line_bits.h) from the cursor's chunk on, for as long as
+// the open line or the next chunk holds a candidate of the delimiter that matters: then the chunks
+// are left to count_chunks_without_candidates, at the cursor's chunk. Stops too before a chunk
+// where the open line may outgrow a piece, with the cursor there, and at the end of the window's
+// chunks.
+template <typename Ops, bool all_found>
+inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cursor,
+                                std::size_t chunks, bool has_end, OpenComment& in_comment,
+                                FileCounts& counts) {
+    const WindowMasks& masks = window.masks;
+    const std::uint64_t ends_comment = has_end ? ~std::uint64_t{0} : 0;
+    std::size_t line_start = cursor.line_start;
+    std::size_t chunk = cursor.chunk;
+    std::uint64_t from = cursor.from;
+    std::uint64_t fresh_start = 0;
+    OpenLineBits open;
+    open.in_comment = in_comment != 0;
+    if (line_start >= chunk * chunk_length) {
+        fresh_start = std::uint64_t{1} << (line_start % chunk_length);
+    } else {
+        // The open line began in chunks that held no candidate of the delimiter that mattered:
+        // no start outside a comment, no end inside one. Outside, an end there may still decide
+        // what a start further on leaves open.
+        open.before_significant = !cursor.open_significant;
+        open.before_delimiter = true;
+        if (has_end && !open.in_comment) {
+            const std::size_t chunk_start = chunk * chunk_length;
+            const std::uint64_t* const ends =
+                window.end_candidates(line_start / chunk_length, chunk - 1);
+            if (first_bit(ends, line_start, chunk_start) < chunk_start) {
+                open.before_delimiter = false;
+                open.holds_end = true;
+                open.end_comes_first = true;
+            }
+        }
+    }
+    for (;;) {
+        const std::uint64_t feeds = masks.line_feed[chunk] & from;
+        const std::size_t chunk_start = chunk * chunk_length;
+        if (chunk_start + chunk_length - line_start >= max_piece_length) {
+            const std::size_t reach =
+                chunk_start +
+                (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
+            if (reach - line_start >= max_piece_length) {
+                // A line that begins in an earlier chunk: its pieces are counted one by one.
+                cursor = {line_start, chunk, ~std::uint64_t{0}, false, true};
+                break;
+            }
+        }
+        const std::uint64_t ends = has_end ? window.end_candidates(chunk, chunk)[chunk] & from : 0;
+        window.chunks_in_comment += open.in_comment ? 1 : 0;
+        sort_chunk_lines<Ops>({feeds, masks.significant[chunk] & from,
+                               masks.start_candidate[chunk] & from, ends, fresh_start},
+                              ends_comment, open, counts);
+        line_start = line_start_after(feeds, chunk, line_start);
+        fresh_start = feeds >> (chunk_length - 1);
+        from = ~std::uint64_t{0};
+        ++chunk;
+        const bool open_significant = !open.before_significant && fresh_start == 0;
+        if (chunk == chunks) {
+            cursor = {line_start, chunk, from, open_significant, false};
+            break;
+        }
+        // Inside a comment, the chunks without a candidate are counted so only where the masks
+        // hold every chunk's end candidates.
+        const bool needs_search = open.in_comment ? open.holds_end : open.holds_start;
+        if (!needs_search && (all_found || !open.in_comment) &&
+            (open.in_comment ? masks.end_candidate[chunk] : masks.start_candidate[chunk]) == 0) {
+            cursor = {line_start, chunk, from, open_significant, false};
+            break;
+        }
+    }
+    in_comment = open.in_comment ? 1 : 0;
+}
+
 // Counts the whole pieces of a window whose first byte begins a piece. Most lines need no search
 // and are counted a chunk at a time from the masks; only the others are looked at one by one.
-template <typename Ops, bool all_found>
+// With `by_bits`, the lines that need a search are sorted by bits instead.
+template <bool by_bits, typename Ops, bool all_found>
 WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& syntax,
                        OpenComment& in_comment, FileCounts& counts) {
     const WindowMasks& masks = window.masks;
@@ -368,6 +433,12 @@ WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& synt
             restart();
             continue;
         }
+        if constexpr (by_bits) {
+            count_lines_by_bits(window, cursor, chunks, !syntax.pairs[0].end.empty(), in_comment,
+                                counts);
+            follow_comment();
+            continue;
+        }
         const std::uint64_t searched =
             count_plain_lines<Ops>(window, cursor, feeds, in_comment, *not_blank, counts);
         if (searched == 0) {
@@ -398,6 +469,7 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
                                  const CommentSyntax& syntax, OpenComment& in_comment,
                                  FileCounts& counts) {
     const ChunkScanner<Ops> scanner(prefixes_of(syntax));
+    const bool by_bits = Ops::pairs == 1 && sorted_by_bits(syntax);
     // Copies that the compiler can keep in registers.
     FileCounts counted = counts;
     OpenComment in_comment_here = in_comment;
@@ -410,7 +482,14 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
         const std::size_t left = size - used;
         build_masks(text + used, left, scanner, with_end_candidates, masks);
         const auto count = [&](auto window) {
-            const WindowEnd end = count_window(window, syntax, in_comment_here, counted);
+            const WindowEnd end = [&] {
+                if constexpr (Ops::pairs == 1) {
+                    if (by_bits && !masks.has_nul) {
+                        return count_window<true>(window, syntax, in_comment_here, counted);
+                    }
+                }
+                return count_window<false>(window, syntax, in_comment_here, counted);
+            }();
             // Scanning a chunk again on its own costs more than scanning it with the rest, and
             // the text that follows a window is much like it: as measured on C headers, once a
             // quarter of a window is inside comments, the next is scanned whole.

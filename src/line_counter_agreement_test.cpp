@@ -214,6 +214,12 @@ TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
         "a /* b\r\nc */\r\n\r\nx\r\r\ny\r"s,
         std::string(316, 'x') + "\r\n" + std::string(317, '*') + "\r\n/" + std::string(317, 'y') +
             "\r\r\n" + std::string(400, ' ') + "/*\r\n",
+        // What a line does to the comment, decided from bytes far apart: an end long before the
+        // start that opens one, a start first after a long blank run, and lines that each turn
+        // the comment over, from open to shut and back, many to a chunk.
+        "x */" + blank_run + "/* y\nz\n",
+        blank_run + "/* a */ b\n" + blank_run + "/* c\nd */\n",
+        "*/ /*\n*/ /*\n*/ /*\n*/ /*\n*/ /*\n*/ /*\n*/ /*\n*/ /*\n*/ /*\n*/ /*\n*/ /*\nq\n"s,
     };
     for (const std::string& tail : tricky) {
         for (std::size_t edge : {std::size_t{64}, std::size_t{8192}}) {

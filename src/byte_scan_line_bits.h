@@ -1,0 +1,168 @@
+// Sorting every line of a chunk at once, by bit operations on the chunk's masks, for a syntax of
+// one pair of short delimiters: no search, and no branch for each line. Written over the masks of
+// byte_scan_masks.h and, like them, with internal linkage.
+//
+// Under such a syntax each candidate is a whole delimiter, so the comment rule asks of each line
+// only where its first significant byte, its first start and its first end stand. Each of these is
+// found for every line at once: an addition carries a bit from where a line begins up through the
+// bytes that are none of those it looks for, to the first that is. Whether a line holds a bit is
+// carried on to its line feed the same way (see `feeds_of_lines_holding`). What a line does to the
+// open comment is one of four maps of one bit: it shuts it, opens it, leaves it or turns it over;
+// the state before every line follows from them with a prefix XOR and one more addition.
+#pragma once
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "byte_scan_masks.h"
+#include "records.h"
+
+namespace {
+
+// A byte that makes a line other than blank: what the masks mark as significant.
+constexpr bool is_significant_byte(unsigned char byte) {
+    return (byte >= 0x21 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x7E);
+}
+
+inline bool is_short_significant_delimiter(const std::string& delimiter) {
+    if (delimiter.empty() || delimiter.size() > 2) {
+        return false;
+    }
+    for (const char byte : delimiter) {
+        if (!is_significant_byte(static_cast<unsigned char>(byte))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the lines under `syntax` can be sorted by bits: one pair, whose start and end (if any)
+// are of one or two significant bytes, so that the masks mark each of their occurrences exactly
+// and no occurrence lies before a line's first significant byte or reaches past its text; and
+// whose start and end begin with different bytes, so that they never stand at one place.
+inline bool sorted_by_bits(const CommentSyntax& syntax) {
+    if (syntax.count != 1) {
+        return false;
+    }
+    const Delimiters& pair = syntax.pairs[0];
+    if (!is_short_significant_delimiter(pair.start)) {
+        return false;
+    }
+    return pair.end.empty() ||
+           (is_short_significant_delimiter(pair.end) && pair.end[0] != pair.start[0]);
+}
+
+// Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
+// feed is). `carry` says that the line open before bit 0 holds one already; it is set to whether
+// the line left open after the last line feed does. One addition carries a bit of `marks` up
+// through the run of non-feed bits to the feed that ends its line.
+inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
+    // The addition with the carry flag is one instruction, where the same in plain C++ takes
+    // several to work out the carry that leaves the top bit.
+    unsigned long long sum = 0;
+    carry = _addcarry_u64(carry ? 1 : 0, ~feeds, marks, &sum) != 0;
+    return sum & feeds;
+}
+
+// `a + b + carry`, with `carry` set to what leaves the top bit.
+inline std::uint64_t add_carrying(std::uint64_t a, std::uint64_t b, bool& carry) {
+    unsigned long long sum = 0;
+    carry = _addcarry_u64(carry ? 1 : 0, a, b, &sum) != 0;
+    return sum;
+}
+
+// Bit i is the XOR of bits 0 to i of `bits`.
+inline std::uint64_t prefix_xor(std::uint64_t bits) {
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
+// What is known of the line open at the end of the chunks sorted so far, carried to the next
+// chunk; and whether a comment is open where it begins.
+struct OpenLineBits {
+    // No significant byte yet, and no delimiter yet: the additions that find a line's first are
+    // still carrying.
+    bool before_significant = false;
+    bool before_delimiter = false;
+    bool holds_start = false;
+    bool holds_end = false;
+    // Its first significant byte begins a start; its first delimiter is an end.
+    bool begins_with_start = false;
+    bool end_comes_first = false;
+    bool in_comment = false;
+};
+
+// The masks of one chunk that sorting by bits reads, from the line begun at its bit `from` on.
+struct ChunkLines {
+    std::uint64_t line_feed;
+    std::uint64_t significant;
+    std::uint64_t start;
+    std::uint64_t end;
+    // The bit where a line begins that is not carried in from the chunk before: the one after a
+    // line feed on the chunk before's last byte, or the line sorting begins with.
+    std::uint64_t fresh_start;
+};
+
+// Sorts the lines that end in one chunk into `counts` and carries what is known of the open line,
+// and the comment, past it. `ends_comment` is all ones where the pair has an end, else 0.
+template <typename Ops>
+inline void sort_chunk_lines(const ChunkLines& chunk, std::uint64_t ends_comment,
+                             OpenLineBits& open, FileCounts& counts) {
+    const std::uint64_t feeds = chunk.line_feed;
+    const std::uint64_t line_starts = (feeds << 1) | chunk.fresh_start;
+    // Where each line's first significant byte stands, or its line feed when it has none; the
+    // same for its first delimiter.
+    const std::uint64_t passed_to_significant = ~(chunk.significant | feeds);
+    const std::uint64_t first_significant =
+        add_carrying(passed_to_significant, line_starts, open.before_significant) &
+        ~passed_to_significant;
+    const std::uint64_t passed_to_delimiter = ~(chunk.start | chunk.end | feeds);
+    const std::uint64_t first_delimiter =
+        add_carrying(passed_to_delimiter, line_starts, open.before_delimiter) &
+        ~passed_to_delimiter;
+    // At each line feed: what its line holds.
+    const std::uint64_t holds_start = feeds_of_lines_holding(feeds, chunk.start, open.holds_start);
+    const std::uint64_t holds_end = feeds_of_lines_holding(feeds, chunk.end, open.holds_end);
+    const std::uint64_t begins_with_start =
+        feeds_of_lines_holding(feeds, first_significant & chunk.start, open.begins_with_start);
+    const std::uint64_t end_comes_first =
+        feeds_of_lines_holding(feeds, first_delimiter & chunk.end, open.end_comes_first);
+    const std::uint64_t not_blank = feeds & ~first_significant;
+    // What each line leaves open, from outside a comment (a start, with no end after it, or one
+    // before it) and from inside one (no end).
+    const std::uint64_t from_outside = holds_start & (~holds_end | end_comes_first) & ends_comment;
+    const std::uint64_t from_inside = feeds & ~holds_end;
+    const std::uint64_t sets = feeds & ~(from_outside ^ from_inside);
+    const std::uint64_t turns = from_outside & ~from_inside;
+    // The state after each place is that which the last line to set it set, turned over by each
+    // line since that turns it: with the turns' prefix XOR taken out, it only changes where a line
+    // sets it, and one addition carries each set to one up to the next set to zero.
+    const std::uint64_t turned = turns != 0 ? prefix_xor(turns) : 0;
+    const std::uint64_t set_to_one = sets & (from_outside ^ turned);
+    const std::uint64_t not_set_to_zero = ~(sets & ~set_to_one);
+    bool carried = open.in_comment;
+    const std::uint64_t untouched = add_carrying(not_set_to_zero, set_to_one, carried);
+    const std::uint64_t after = ((not_set_to_zero & ~untouched) | set_to_one) ^ turned;
+    const std::uint64_t in_comment_before = ((after << 1) | (open.in_comment ? 1 : 0)) & feeds;
+    open.in_comment = (after >> (chunk_length - 1)) != 0;
+
+    const std::uint64_t lines = Ops::count_bits(feeds);
+    const std::uint64_t not_blank_lines = Ops::count_bits(not_blank);
+    const std::uint64_t comment_lines =
+        Ops::count_bits(not_blank & (in_comment_before | begins_with_start));
+    counts.blank += lines - not_blank_lines;
+    counts.comment += comment_lines;
+    counts.code += not_blank_lines - comment_lines;
+    counts.commented += Ops::count_bits(holds_start & ~in_comment_before & ~begins_with_start);
+}
+
+}  // namespace
