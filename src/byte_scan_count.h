@@ -470,6 +470,10 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
                                  FileCounts& counts) {
     const ChunkScanner<Ops> scanner(prefixes_of(syntax));
     const bool by_bits = Ops::pairs == 1 && sorted_by_bits(syntax);
+    // Sorting by bits asks for the end candidates of every chunk with a start, inside a comment
+    // or not: finding them chunk by chunk when asked costs it more than finding them for every
+    // window with the rest.
+    const bool always_with_end_candidates = by_bits && !syntax.pairs[0].end.empty();
     // Copies that the compiler can keep in registers.
     FileCounts counted = counts;
     OpenComment in_comment_here = in_comment;
@@ -477,7 +481,7 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
     std::size_t used = 0;
     bool stopped = false;
     // Whether the end candidates of the next window are found with the rest of its masks.
-    bool with_end_candidates = false;
+    bool with_end_candidates = always_with_end_candidates;
     while (used < size) {
         const std::size_t left = size - used;
         build_masks(text + used, left, scanner, with_end_candidates, masks);
@@ -493,7 +497,8 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
             // Scanning a chunk again on its own costs more than scanning it with the rest, and
             // the text that follows a window is much like it: as measured on C headers, once a
             // quarter of a window is inside comments, the next is scanned whole.
-            with_end_candidates = window.chunks_in_comment * 4 > masks.length / chunk_length;
+            with_end_candidates = always_with_end_candidates ||
+                                  window.chunks_in_comment * 4 > masks.length / chunk_length;
             return end;
         };
         const WindowEnd end = with_end_candidates
