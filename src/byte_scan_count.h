@@ -316,12 +316,10 @@ inline void count_chunks_without_candidates(Window<Ops, all_found>& window, Wind
 // are left to count_chunks_without_candidates, at the cursor's chunk. Stops too before a chunk
 // where the open line may outgrow a piece, with the cursor there, and at the end of the window's
 // chunks.
-template <typename Ops, bool all_found>
+template <bool has_end, typename Ops, bool all_found>
 inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cursor,
-                                std::size_t chunks, bool has_end, OpenComment& in_comment,
-                                FileCounts& counts) {
+                                std::size_t chunks, OpenComment& in_comment, FileCounts& counts) {
     const WindowMasks& masks = window.masks;
-    const std::uint64_t ends_comment = has_end ? ~std::uint64_t{0} : 0;
     std::size_t line_start = cursor.line_start;
     std::size_t chunk = cursor.chunk;
     std::uint64_t from = cursor.from;
@@ -362,9 +360,9 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
         }
         const std::uint64_t ends = has_end ? window.end_candidates(chunk, chunk)[chunk] & from : 0;
         window.chunks_in_comment += open.in_comment ? 1 : 0;
-        sort_chunk_lines<Ops>({feeds, masks.significant[chunk] & from,
-                               masks.start_candidate[chunk] & from, ends, fresh_start},
-                              ends_comment, open, counts);
+        sort_chunk_lines<Ops, has_end>({feeds, masks.significant[chunk] & from,
+                                        masks.start_candidate[chunk] & from, ends, fresh_start},
+                                       open, counts);
         line_start = line_start_after(feeds, chunk, line_start);
         fresh_start = feeds >> (chunk_length - 1);
         from = ~std::uint64_t{0};
@@ -434,8 +432,11 @@ WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& synt
             continue;
         }
         if constexpr (by_bits) {
-            count_lines_by_bits(window, cursor, chunks, !syntax.pairs[0].end.empty(), in_comment,
-                                counts);
+            if (syntax.pairs[0].end.empty()) {
+                count_lines_by_bits<false>(window, cursor, chunks, in_comment, counts);
+            } else {
+                count_lines_by_bits<true>(window, cursor, chunks, in_comment, counts);
+            }
             follow_comment();
             continue;
         }

@@ -112,49 +112,59 @@ struct ChunkLines {
     std::uint64_t fresh_start;
 };
 
+// What each line leaves open, at its line feed in `feeds`, from outside a comment and from inside
+// one, turned into whether a comment is open before each line; `in_comment` is carried past the
+// chunk. The state after each place is that which the last line to set it set, turned over by
+// each line since that turns it: with the turns' prefix XOR taken out, it only changes where a
+// line sets it, and one addition carries each set to one up to the next set to zero.
+inline std::uint64_t comment_open_before_lines(std::uint64_t feeds, std::uint64_t from_outside,
+                                               std::uint64_t from_inside, bool& in_comment) {
+    const std::uint64_t sets = feeds & ~(from_outside ^ from_inside);
+    const std::uint64_t turns = from_outside & ~from_inside;
+    const std::uint64_t turned = turns != 0 ? prefix_xor(turns) : 0;
+    const std::uint64_t set_to_one = sets & (from_outside ^ turned);
+    const std::uint64_t not_set_to_zero = ~(sets & ~set_to_one);
+    bool carried = in_comment;
+    const std::uint64_t untouched = add_carrying(not_set_to_zero, set_to_one, carried);
+    const std::uint64_t after = ((not_set_to_zero & ~untouched) | set_to_one) ^ turned;
+    const std::uint64_t before = ((after << 1) | (in_comment ? 1 : 0)) & feeds;
+    in_comment = (after >> (chunk_length - 1)) != 0;
+    return before;
+}
+
 // Sorts the lines that end in one chunk into `counts` and carries what is known of the open line,
-// and the comment, past it. `ends_comment` is all ones where the pair has an end, else 0.
-template <typename Ops>
-inline void sort_chunk_lines(const ChunkLines& chunk, std::uint64_t ends_comment,
-                             OpenLineBits& open, FileCounts& counts) {
+// and the comment, past it. Without an end (`has_end` false) no line opens a comment or shuts one,
+// and the end's marks are not read.
+template <typename Ops, bool has_end>
+inline void sort_chunk_lines(const ChunkLines& chunk, OpenLineBits& open, FileCounts& counts) {
     const std::uint64_t feeds = chunk.line_feed;
     const std::uint64_t line_starts = (feeds << 1) | chunk.fresh_start;
-    // Where each line's first significant byte stands, or its line feed when it has none; the
-    // same for its first delimiter.
+    // Where each line's first significant byte stands, or its line feed when it has none.
     const std::uint64_t passed_to_significant = ~(chunk.significant | feeds);
     const std::uint64_t first_significant =
         add_carrying(passed_to_significant, line_starts, open.before_significant) &
         ~passed_to_significant;
-    const std::uint64_t passed_to_delimiter = ~(chunk.start | chunk.end | feeds);
-    const std::uint64_t first_delimiter =
-        add_carrying(passed_to_delimiter, line_starts, open.before_delimiter) &
-        ~passed_to_delimiter;
     // At each line feed: what its line holds.
     const std::uint64_t holds_start = feeds_of_lines_holding(feeds, chunk.start, open.holds_start);
-    const std::uint64_t holds_end = feeds_of_lines_holding(feeds, chunk.end, open.holds_end);
     const std::uint64_t begins_with_start =
         feeds_of_lines_holding(feeds, first_significant & chunk.start, open.begins_with_start);
-    const std::uint64_t end_comes_first =
-        feeds_of_lines_holding(feeds, first_delimiter & chunk.end, open.end_comes_first);
     const std::uint64_t not_blank = feeds & ~first_significant;
-    // What each line leaves open, from outside a comment (a start, with no end after it, or one
-    // before it) and from inside one (no end).
-    const std::uint64_t from_outside = holds_start & (~holds_end | end_comes_first) & ends_comment;
-    const std::uint64_t from_inside = feeds & ~holds_end;
-    const std::uint64_t sets = feeds & ~(from_outside ^ from_inside);
-    const std::uint64_t turns = from_outside & ~from_inside;
-    // The state after each place is that which the last line to set it set, turned over by each
-    // line since that turns it: with the turns' prefix XOR taken out, it only changes where a line
-    // sets it, and one addition carries each set to one up to the next set to zero.
-    const std::uint64_t turned = turns != 0 ? prefix_xor(turns) : 0;
-    const std::uint64_t set_to_one = sets & (from_outside ^ turned);
-    const std::uint64_t not_set_to_zero = ~(sets & ~set_to_one);
-    bool carried = open.in_comment;
-    const std::uint64_t untouched = add_carrying(not_set_to_zero, set_to_one, carried);
-    const std::uint64_t after = ((not_set_to_zero & ~untouched) | set_to_one) ^ turned;
-    const std::uint64_t in_comment_before = ((after << 1) | (open.in_comment ? 1 : 0)) & feeds;
-    open.in_comment = (after >> (chunk_length - 1)) != 0;
-
+    std::uint64_t in_comment_before = open.in_comment ? feeds : 0;
+    if constexpr (has_end) {
+        // The same for the first delimiter.
+        const std::uint64_t passed_to_delimiter = ~(chunk.start | chunk.end | feeds);
+        const std::uint64_t first_delimiter =
+            add_carrying(passed_to_delimiter, line_starts, open.before_delimiter) &
+            ~passed_to_delimiter;
+        const std::uint64_t holds_end = feeds_of_lines_holding(feeds, chunk.end, open.holds_end);
+        const std::uint64_t end_comes_first =
+            feeds_of_lines_holding(feeds, first_delimiter & chunk.end, open.end_comes_first);
+        // From outside a comment a line leaves one open with a start and no end after it, or
+        // one before it; from inside, with no end.
+        in_comment_before =
+            comment_open_before_lines(feeds, holds_start & (~holds_end | end_comes_first),
+                                      feeds & ~holds_end, open.in_comment);
+    }
     const std::uint64_t lines = Ops::count_bits(feeds);
     const std::uint64_t not_blank_lines = Ops::count_bits(not_blank);
     const std::uint64_t comment_lines =
