@@ -316,9 +316,11 @@ inline void count_chunks_without_candidates(Window<Ops, all_found>& window, Wind
 // are left to count_chunks_without_candidates, at the cursor's chunk. Stops too before a chunk
 // where the open line may outgrow a piece, with the cursor there, and at the end of the window's
 // chunks.
+// `opened` is what `in_comment` holds while a comment is open.
 template <bool has_end, typename Ops, bool all_found>
 inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cursor,
-                                std::size_t chunks, OpenComment& in_comment, FileCounts& counts) {
+                                std::size_t chunks, OpenComment opened, OpenComment& in_comment,
+                                FileCounts& counts) {
     const WindowMasks& masks = window.masks;
     std::size_t line_start = cursor.line_start;
     std::size_t chunk = cursor.chunk;
@@ -334,6 +336,7 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
         // what a start further on leaves open.
         open.before_significant = !cursor.open_significant;
         open.before_delimiter = true;
+        open.before_start = true;
         if (has_end && !open.in_comment) {
             const std::size_t chunk_start = chunk * chunk_length;
             const std::uint64_t* const ends =
@@ -360,9 +363,14 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
         }
         const std::uint64_t ends = has_end ? window.end_candidates(chunk, chunk)[chunk] & from : 0;
         window.chunks_in_comment += open.in_comment ? 1 : 0;
-        sort_chunk_lines<Ops, has_end>({feeds, masks.significant[chunk] & from,
-                                        masks.start_candidate[chunk] & from, ends, fresh_start},
-                                       open, counts);
+        const std::uint64_t starts = masks.start_candidate[chunk] & from;
+        std::uint64_t starts_with_end = starts;
+        if constexpr (Ops::pairs == 2) {
+            starts_with_end = window.starts_with_end(chunk) & from;
+        }
+        sort_chunk_lines<Ops, has_end, Ops::pairs == 2>(
+            {feeds, masks.significant[chunk] & from, starts, starts_with_end, ends, fresh_start},
+            open, counts);
         line_start = line_start_after(feeds, chunk, line_start);
         fresh_start = feeds >> (chunk_length - 1);
         from = ~std::uint64_t{0};
@@ -381,15 +389,15 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
             break;
         }
     }
-    in_comment = open.in_comment ? 1 : 0;
+    in_comment = open.in_comment ? opened : 0;
 }
 
 // Counts the whole pieces of a window whose first byte begins a piece. Most lines need no search
 // and are counted a chunk at a time from the masks; only the others are looked at one by one.
-// With `by_bits`, the lines that need a search are sorted by bits instead.
+// With `by_bits`, the lines that need a search are sorted by bits instead, as `sorting` says.
 template <bool by_bits, typename Ops, bool all_found>
 WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& syntax,
-                       OpenComment& in_comment, FileCounts& counts) {
+                       const BitSorting& sorting, OpenComment& in_comment, FileCounts& counts) {
     const WindowMasks& masks = window.masks;
     const std::size_t chunks = (masks.length + chunk_length - 1) / chunk_length;
     WindowCursor cursor{0, 0, ~std::uint64_t{0}, false, false};
@@ -432,10 +440,11 @@ WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& synt
             continue;
         }
         if constexpr (by_bits) {
-            if (syntax.pairs[0].end.empty()) {
-                count_lines_by_bits<false>(window, cursor, chunks, in_comment, counts);
+            const auto opened = static_cast<OpenComment>(sorting.pair_with_end + 1);
+            if (syntax.pairs[sorting.pair_with_end].end.empty()) {
+                count_lines_by_bits<false>(window, cursor, chunks, opened, in_comment, counts);
             } else {
-                count_lines_by_bits<true>(window, cursor, chunks, in_comment, counts);
+                count_lines_by_bits<true>(window, cursor, chunks, opened, in_comment, counts);
             }
             follow_comment();
             continue;
@@ -470,11 +479,14 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
                                  const CommentSyntax& syntax, OpenComment& in_comment,
                                  FileCounts& counts) {
     const ChunkScanner<Ops> scanner(prefixes_of(syntax));
-    const bool by_bits = Ops::pairs == 1 && sorted_by_bits(syntax);
+    const BitSorting sorting = Ops::pairs <= 2 ? bit_sorting_of(syntax) : BitSorting{};
+    const bool by_bits = sorting.possible;
+    const auto opened = static_cast<OpenComment>(sorting.pair_with_end + 1);
     // Sorting by bits asks for the end candidates of every chunk with a start, inside a comment
     // or not: finding them chunk by chunk when asked costs it more than finding them for every
     // window with the rest.
-    const bool always_with_end_candidates = by_bits && !syntax.pairs[0].end.empty();
+    const bool always_with_end_candidates =
+        by_bits && !syntax.pairs[sorting.pair_with_end].end.empty();
     // Copies that the compiler can keep in registers.
     FileCounts counted = counts;
     OpenComment in_comment_here = in_comment;
@@ -488,12 +500,16 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
         build_masks(text + used, left, scanner, with_end_candidates, masks);
         const auto count = [&](auto window) {
             const WindowEnd end = [&] {
-                if constexpr (Ops::pairs == 1) {
-                    if (by_bits && !masks.has_nul) {
-                        return count_window<true>(window, syntax, in_comment_here, counted);
+                if constexpr (Ops::pairs <= 2) {
+                    // A comment of the pair that cannot stay open is open only where a stretch
+                    // is counted from inside it.
+                    if (by_bits && !masks.has_nul &&
+                        (in_comment_here == 0 || in_comment_here == opened)) {
+                        return count_window<true>(window, syntax, sorting, in_comment_here,
+                                                  counted);
                     }
                 }
-                return count_window<false>(window, syntax, in_comment_here, counted);
+                return count_window<false>(window, syntax, sorting, in_comment_here, counted);
             }();
             // Scanning a chunk again on its own costs more than scanning it with the rest, and
             // the text that follows a window is much like it: as measured on C headers, once a
@@ -503,8 +519,8 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
             return end;
         };
         const WindowEnd end = with_end_candidates
-                                  ? count(Window<Ops, true>{text + used, masks, scanner})
-                                  : count(Window<Ops, false>{text + used, masks, scanner});
+                                  ? count(Window<Ops, true>{text + used, left, masks, scanner})
+                                  : count(Window<Ops, false>{text + used, left, masks, scanner});
         used += end.used;
         if (masks.stopped_at_cr_or_eot || end.stopped_before_cr) {
             stopped = true;

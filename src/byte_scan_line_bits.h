@@ -40,20 +40,45 @@ inline bool is_short_significant_delimiter(const std::string& delimiter) {
     return true;
 }
 
-// Whether the lines under `syntax` can be sorted by bits: one pair, whose start and end (if any)
-// are of one or two significant bytes, so that the masks mark each of their occurrences exactly
-// and no occurrence lies before a line's first significant byte or reaches past its text; and
-// whose start and end begin with different bytes, so that they never stand at one place.
-inline bool sorted_by_bits(const CommentSyntax& syntax) {
-    if (syntax.count != 1) {
-        return false;
+// Whether two delimiters of one or two bytes can never both stand at one place.
+inline bool never_at_one_place(const std::string& left, const std::string& right) {
+    return left[0] != right[0] || (left.size() == 2 && right.size() == 2 && left[1] != right[1]);
+}
+
+// Whether the lines under `syntax` can be sorted by bits, and by which pair's end a comment
+// closes. Every delimiter is of one or two significant bytes, so that the masks mark each of their
+// occurrences exactly and no occurrence lies before a line's first significant byte or reaches
+// past its text; and no two of them, start or end, can stand at one place. The syntax is one pair,
+// or two of which only one can leave a comment open, the other ending its comments with the line:
+// then a comment is open or not, whichever pair's start comes first on a line.
+struct BitSorting {
+    bool possible = false;
+    // The pair whose comments can stay open.
+    std::size_t pair_with_end = 0;
+};
+
+inline BitSorting bit_sorting_of(const CommentSyntax& syntax) {
+    const Delimiters& first = syntax.pairs[0];
+    if (syntax.count == 1) {
+        const bool possible = is_short_significant_delimiter(first.start) &&
+                              (first.end.empty() || (is_short_significant_delimiter(first.end) &&
+                                                     never_at_one_place(first.start, first.end)));
+        return {possible, 0};
     }
-    const Delimiters& pair = syntax.pairs[0];
-    if (!is_short_significant_delimiter(pair.start)) {
-        return false;
+    if (syntax.count != 2 ||
+        can_leave_comment_open(first) == can_leave_comment_open(syntax.pairs[1])) {
+        return {};
     }
-    return pair.end.empty() ||
-           (is_short_significant_delimiter(pair.end) && pair.end[0] != pair.start[0]);
+    const std::size_t with_end = can_leave_comment_open(first) ? 0 : 1;
+    const Delimiters& closing = syntax.pairs[with_end];
+    const Delimiters& line_only = syntax.pairs[1 - with_end];
+    const bool possible = is_short_significant_delimiter(closing.start) &&
+                          is_short_significant_delimiter(closing.end) &&
+                          is_short_significant_delimiter(line_only.start) &&
+                          line_only.end.empty() && never_at_one_place(closing.start, closing.end) &&
+                          never_at_one_place(closing.start, line_only.start) &&
+                          never_at_one_place(closing.end, line_only.start);
+    return {possible, with_end};
 }
 
 // Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
@@ -98,6 +123,9 @@ struct OpenLineBits {
     // Its first significant byte begins a start; its first delimiter is an end.
     bool begins_with_start = false;
     bool end_comes_first = false;
+    // Under two pairs: no start yet; its first start is that of the pair with an end.
+    bool before_start = false;
+    bool decided_by_pair_with_end = false;
     bool in_comment = false;
 };
 
@@ -106,6 +134,8 @@ struct ChunkLines {
     std::uint64_t line_feed;
     std::uint64_t significant;
     std::uint64_t start;
+    // Under two pairs, the starts of the pair with an end alone (else `start`), and its ends.
+    std::uint64_t start_with_end;
     std::uint64_t end;
     // The bit where a line begins that is not carried in from the chunk before: the one after a
     // line feed on the chunk before's last byte, or the line sorting begins with.
@@ -134,8 +164,9 @@ inline std::uint64_t comment_open_before_lines(std::uint64_t feeds, std::uint64_
 
 // Sorts the lines that end in one chunk into `counts` and carries what is known of the open line,
 // and the comment, past it. Without an end (`has_end` false) no line opens a comment or shuts one,
-// and the end's marks are not read.
-template <typename Ops, bool has_end>
+// and the end's marks are not read. Under two pairs (`two_pairs`), the pair whose start comes first
+// on a line decides what it leaves open.
+template <typename Ops, bool has_end, bool two_pairs>
 inline void sort_chunk_lines(const ChunkLines& chunk, OpenLineBits& open, FileCounts& counts) {
     const std::uint64_t feeds = chunk.line_feed;
     const std::uint64_t line_starts = (feeds << 1) | chunk.fresh_start;
@@ -159,11 +190,19 @@ inline void sort_chunk_lines(const ChunkLines& chunk, OpenLineBits& open, FileCo
         const std::uint64_t holds_end = feeds_of_lines_holding(feeds, chunk.end, open.holds_end);
         const std::uint64_t end_comes_first =
             feeds_of_lines_holding(feeds, first_delimiter & chunk.end, open.end_comes_first);
-        // From outside a comment a line leaves one open with a start and no end after it, or
-        // one before it; from inside, with no end.
-        in_comment_before =
-            comment_open_before_lines(feeds, holds_start & (~holds_end | end_comes_first),
-                                      feeds & ~holds_end, open.in_comment);
+        std::uint64_t decided_by_pair_with_end = holds_start;
+        if constexpr (two_pairs) {
+            const std::uint64_t passed_to_start = ~(chunk.start | feeds);
+            const std::uint64_t first_start =
+                add_carrying(passed_to_start, line_starts, open.before_start) & ~passed_to_start;
+            decided_by_pair_with_end = feeds_of_lines_holding(
+                feeds, first_start & chunk.start_with_end, open.decided_by_pair_with_end);
+        }
+        // From outside a comment a line leaves one open with a start of the pair with an end
+        // first, and no end after it, or one before it; from inside, with no end.
+        in_comment_before = comment_open_before_lines(
+            feeds, decided_by_pair_with_end & (~holds_end | end_comes_first), feeds & ~holds_end,
+            open.in_comment);
     }
     const std::uint64_t lines = Ops::count_bits(feeds);
     const std::uint64_t not_blank_lines = Ops::count_bits(not_blank);

@@ -116,6 +116,8 @@ struct PrefixSet {
 struct DelimiterPrefixes {
     PrefixSet start;
     PrefixSet end;
+    // The start of the first pair that can leave a comment open, alone.
+    PrefixSet start_with_end;
 };
 
 // The prefixes that the scan looks for under `syntax`. With one pair, its two prefixes, as they
@@ -127,6 +129,7 @@ DelimiterPrefixes prefixes_of(const CommentSyntax& syntax) {
     if (syntax.count == 1) {
         prefixes.start.add(prefix_of(syntax.pairs[0].start));
         prefixes.end.add(prefix_of(syntax.pairs[0].end));
+        prefixes.start_with_end.add(prefix_of(syntax.pairs[0].start));
         return prefixes;
     }
     for (std::size_t index = 0; index < syntax.count; ++index) {
@@ -136,9 +139,12 @@ DelimiterPrefixes prefixes_of(const CommentSyntax& syntax) {
         }
         if (can_leave_comment_open(pair)) {
             prefixes.end.add(prefix_of(pair.end));
+            if (prefixes.start_with_end.count == 0) {
+                prefixes.start_with_end.add(prefix_of(pair.start));
+            }
         }
     }
-    for (PrefixSet* set : {&prefixes.start, &prefixes.end}) {
+    for (PrefixSet* set : {&prefixes.start, &prefixes.end, &prefixes.start_with_end}) {
         if (set->count == 0) {
             set->add(DelimiterPrefix{});
         }
@@ -246,9 +252,10 @@ template <typename Ops>
 struct ChunkScanner {
     PrefixVectors<Ops> start;
     PrefixVectors<Ops> end;
+    PrefixVectors<Ops> start_with_end;
 
     explicit ChunkScanner(const DelimiterPrefixes& prefixes)
-        : start(prefixes.start), end(prefixes.end) {}
+        : start(prefixes.start), end(prefixes.end), start_with_end(prefixes.start_with_end) {}
 
     // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable.
     ChunkBits scan(const unsigned char* data) const {
@@ -320,6 +327,18 @@ struct ChunkScanner {
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             found |= Ops::lanes(end.found(Ops::load(data + part), Ops::load(data + part + 1)))
                      << part;
+        }
+        return found;
+    }
+
+    // The bits of the 64 bytes at `data` where the start of the first pair that can leave a
+    // comment open stands; `chunk_reach` of the bytes must be readable.
+    std::uint64_t starts_with_end(const unsigned char* data) const {
+        std::uint64_t found = 0;
+        for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
+            found |=
+                Ops::lanes(start_with_end.found(Ops::load(data + part), Ops::load(data + part + 1)))
+                << part;
         }
         return found;
     }
@@ -411,6 +430,8 @@ void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner
 template <typename Ops, bool all_found>
 struct Window {
     const unsigned char* text;
+    // How many bytes from `text` on may be read.
+    std::size_t readable;
     WindowMasks& masks;
     const ChunkScanner<Ops>& scanner;
     // How many times counting went on in a chunk inside a comment: about the chunks that lie
@@ -434,6 +455,18 @@ struct Window {
             }
         }
         return masks.end_candidate;
+    }
+
+    // Where the start of the first pair that can leave a comment open stands in chunk `chunk`,
+    // found now; a chunk that the text does not reach past is scanned from a copy.
+    std::uint64_t starts_with_end(std::size_t chunk) const {
+        const std::size_t offset = chunk * chunk_length;
+        if (readable - offset >= chunk_reach) {
+            return scanner.starts_with_end(text + offset) & masks.start_candidate[chunk];
+        }
+        unsigned char padded[chunk_reach + chunk_length] = {};
+        std::memcpy(padded, text + offset, readable - offset);
+        return scanner.starts_with_end(padded) & masks.start_candidate[chunk];
     }
 };
 
