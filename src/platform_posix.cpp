@@ -14,6 +14,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,9 +95,9 @@ constexpr std::size_t held_directory_count = most_walk_directories;
 constexpr std::size_t kept_free_for_a_walk = 5;
 
 struct HeldDirectory {
-    // Owns `descriptor`; none for a directory that may be gone through but not read.
-    DIR* stream = nullptr;
     int descriptor = -1;
+    // False for a directory that may be gone through but not read.
+    bool readable = false;
     DirectoryIdentity identity;
     std::uint32_t generation = 0;
     bool read = false;
@@ -264,12 +267,7 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
 void let_go(std::int32_t slot, std::uint32_t holds = 1) {
     HeldDirectory& held = held_directories[slot];
     if (held.holds.fetch_sub(holds, std::memory_order_acq_rel) == holds) {
-        if (held.stream != nullptr) {
-            ::closedir(held.stream);
-        } else {
-            ::close(held.descriptor);
-        }
-        held.stream = nullptr;
+        ::close(held.descriptor);
         held.descriptor = -1;
         held.free.store(true, std::memory_order_release);
     }
@@ -329,13 +327,9 @@ std::optional<WalkDirectory> hold(int descriptor, bool readable) {
         if (!held.free.load(std::memory_order_acquire)) {
             continue;
         }
-        DIR* stream = readable ? ::fdopendir(descriptor) : nullptr;
-        if (readable && stream == nullptr) {
-            break;
-        }
         held.free.store(false, std::memory_order_relaxed);
-        held.stream = stream;
         held.descriptor = descriptor;
+        held.readable = readable;
         held.identity = {static_cast<std::uint64_t>(status.st_dev),
                          static_cast<std::uint64_t>(status.st_ino)};
         held.read = false;
@@ -397,25 +391,109 @@ void start_keeping(const std::string& directory) {
     kept_subdirectories.clear();
 }
 
-// Opens `directory` to read it, and keeps its subdirectories; none when it cannot be read, which
-// is kept too.
-DIR* start_reading(const std::string& directory) {
+// Opens `directory` to read it, and keeps its subdirectories; below 0 when it cannot be read,
+// which is kept too.
+int start_reading(const std::string& directory) {
     start_keeping(directory);
-    DIR* opened = ::opendir(directory.empty() ? "." : directory.c_str());
-    note_directory_open(opened != nullptr);
-    kept_readable = opened != nullptr;
+    const int opened =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    note_directory_open(opened >= 0);
+    kept_readable = opened >= 0;
     return opened;
 }
 
-// What a listing says of an entry's type; unknown where the system does not say.
-unsigned char type_of(const dirent& entry) {
-#ifdef DT_UNKNOWN
-    return entry.d_type;
+// A directory's entries, read from its descriptor into a block on the reading thread's stack. A
+// DIR stream would cost every directory an fstat, two fcntl calls and an allocation besides.
+constexpr std::size_t listing_block_size = std::size_t{32} << 10;
+
+struct ListedName {
+    // NUL-terminated where it stands, until the next entry is asked for.
+    std::string_view name;
+    // Unknown where the system does not say.
+    unsigned char type;
+};
+
+#ifdef __linux__
+struct DirectoryListing {
+    int descriptor = -1;
+    std::size_t filled = 0;
+    std::size_t next = 0;
+    unsigned char block[listing_block_size];
+};
+
+bool begin_listing(DirectoryListing& listing, int descriptor) {
+    listing.descriptor = descriptor;
+    listing.filled = 0;
+    listing.next = 0;
+    return true;
+}
+
+void end_listing(DirectoryListing&) {}
+
+// Where a record of the block has its own size, the entry's type and its name (after its inode
+// and its offset in the directory, 8 bytes each).
+constexpr std::size_t record_size_at = 16;
+constexpr std::size_t record_type_at = 18;
+constexpr std::size_t record_name_at = 19;
+
+// The next entry of the directory; none at its end, and after an error, which ends the listing
+// where it stands, as its end does.
+std::optional<ListedName> next_listed(DirectoryListing& listing) {
+    if (listing.next >= listing.filled) {
+        long got = 0;
+        do {
+            got =
+                ::syscall(SYS_getdents64, listing.descriptor, listing.block, sizeof listing.block);
+        } while (got < 0 && errno == EINTR);
+        listing.next = 0;
+        listing.filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (listing.filled == 0) {
+            return std::nullopt;
+        }
+    }
+    const unsigned char* record = listing.block + listing.next;
+    std::uint16_t record_size = 0;
+    std::memcpy(&record_size, record + record_size_at, sizeof record_size);
+    if (record_size <= record_name_at || record_size > listing.filled - listing.next) {
+        listing.next = listing.filled = 0;
+        return std::nullopt;
+    }
+    listing.next += record_size;
+    return ListedName{reinterpret_cast<const char*>(record + record_name_at),
+                      record[record_type_at]};
+}
 #else
-    (void)entry;
-    return 0;
+struct DirectoryListing {
+    DIR* stream = nullptr;
+};
+
+// The stream owns a descriptor of its own, so that the directory stays open after the listing.
+bool begin_listing(DirectoryListing& listing, int descriptor) {
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    listing.stream = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (own >= 0 && listing.stream == nullptr) {
+        ::close(own);
+    }
+    return listing.stream != nullptr;
+}
+
+void end_listing(DirectoryListing& listing) {
+    ::closedir(listing.stream);
+    listing.stream = nullptr;
+}
+
+std::optional<ListedName> next_listed(DirectoryListing& listing) {
+    const dirent* entry = ::readdir(listing.stream);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+#ifdef DT_UNKNOWN
+    return ListedName{entry->d_name, entry->d_type};
+#else
+    return ListedName{entry->d_name, 0};
 #endif
 }
+#endif
 
 // Keeps the entry `name` of type `type` when it is, or may be, a directory that a wildcard may
 // enter: never "." or "..", and never a symbolic link, which the listing does not follow.
@@ -468,23 +546,30 @@ void sort_entries() {
     });
 }
 
-// Reads the rest of `directory`, keeping its subdirectories and, unless `wildcard_part` is
-// empty, the names of the files it matches, sorted.
-void read_entries(DIR* directory, std::string_view wildcard_part) {
-    while (const dirent* entry = ::readdir(directory)) {
-        take_entry(entry->d_name, type_of(*entry), wildcard_part);
+// Reads the rest of the directory open by `descriptor`, keeping its subdirectories and, unless
+// `wildcard_part` is empty, the names of the files it matches, sorted; false when it cannot be
+// read.
+bool read_entries(int descriptor, std::string_view wildcard_part) {
+    DirectoryListing listing;
+    if (!begin_listing(listing, descriptor)) {
+        return false;
     }
+    while (const std::optional<ListedName> entry = next_listed(listing)) {
+        take_entry(entry->name, entry->type, wildcard_part);
+    }
+    end_listing(listing);
     sort_entries();
+    return true;
 }
 
 bool list_directory(std::string_view wildcard_part) {
-    DIR* directory = start_reading(system_prefix);
-    if (directory == nullptr) {
+    const int directory = start_reading(system_prefix);
+    if (directory < 0) {
         return false;
     }
-    read_entries(directory, wildcard_part);
-    ::closedir(directory);
-    return true;
+    kept_readable = read_entries(directory, wildcard_part);
+    ::close(directory);
+    return kept_readable;
 }
 
 // The directory of a search by its path: as the system takes it, and as typed for the paths of
@@ -630,15 +715,20 @@ bool keep_listed_directory() {
     if (kept && kept_directory == listed_directory) {
         return kept_readable;
     }
-    DIR* directory = start_reading(listed_directory);
-    if (directory == nullptr) {
+    const int directory = start_reading(listed_directory);
+    if (directory < 0) {
         return false;
     }
-    while (const dirent* entry = ::readdir(directory)) {
-        keep_if_subdirectory(entry->d_name, type_of(*entry));
+    DirectoryListing listing;
+    kept_readable = begin_listing(listing, directory);
+    if (kept_readable) {
+        while (const std::optional<ListedName> entry = next_listed(listing)) {
+            keep_if_subdirectory(entry->name, entry->type);
+        }
+        end_listing(listing);
     }
-    ::closedir(directory);
-    return true;
+    ::close(directory);
+    return kept_readable;
 }
 
 }  // namespace
@@ -806,21 +896,22 @@ void read_directory_ahead(std::size_t place) {
         return;
     }
     struct stat status;
-    DIR* stream = nullptr;
+    DirectoryListing listing;
     if (::fstat(descriptor, &status) != 0 ||
         !same_identity(ahead.expected, {static_cast<std::uint64_t>(status.st_dev),
                                         static_cast<std::uint64_t>(status.st_ino)}) ||
-        (stream = ::fdopendir(descriptor)) == nullptr) {
+        !begin_listing(listing, descriptor)) {
         ::close(descriptor);
         return;
     }
     ++reads;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name = entry->d_name;
+    bool fits = true;
+    while (const std::optional<ListedName> entry = next_listed(listing)) {
+        const std::string_view name = entry->name;
         if (name == "." || name == "..") {
             continue;
         }
-        ListedEntry listed{ahead.names.size(), name.size(), type_of(*entry), Kind::unknown, {}};
+        ListedEntry listed{ahead.names.size(), name.size(), entry->type, Kind::unknown, {}};
 #ifdef DT_DIR
         const bool may_be_directory = listed.type == DT_DIR || listed.type == DT_UNKNOWN;
 #else
@@ -828,7 +919,7 @@ void read_directory_ahead(std::size_t place) {
 #endif
         if (may_be_directory) {
             struct stat found;
-            if (::fstatat(descriptor, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (::fstatat(descriptor, name.data(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISDIR(found.st_mode)) {
                 listed.kind = Kind::directory;
                 listed.identity = {static_cast<std::uint64_t>(found.st_dev),
@@ -837,17 +928,21 @@ void read_directory_ahead(std::size_t place) {
                 listed.kind = Kind::not_directory;
             }
         }
-        if (bytes_of(ahead) + name.size() + 1 + sizeof(ListedEntry) > read_ahead_listing_bytes) {
-            ::closedir(stream);
-            std::string().swap(ahead.names);
-            std::vector<ListedEntry>().swap(ahead.listed);
-            return;
+        fits = bytes_of(ahead) + name.size() + 1 + sizeof(ListedEntry) <= read_ahead_listing_bytes;
+        if (!fits) {
+            break;
         }
         ahead.listed.push_back(listed);
         ahead.names.append(name);
         ahead.names.push_back('\0');
     }
-    ::closedir(stream);
+    end_listing(listing);
+    ::close(descriptor);
+    if (!fits) {
+        std::string().swap(ahead.names);
+        std::vector<ListedEntry>().swap(ahead.listed);
+        return;
+    }
     record.readable = true;
 }
 
@@ -973,8 +1068,8 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
         return kept_readable;
     }
     start_keeping(listed_directory);
-    DIR* stream = held_directories[slot].stream;
-    kept_readable = stream != nullptr;
+    HeldDirectory& held = held_directories[slot];
+    kept_readable = held.readable;
     if (kept_readable) {
         if (ReadAheadRecord* record = take_read_ahead(slot)) {
             // Counted when it was read.
@@ -983,12 +1078,12 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
             return true;
         }
         // Read before only when a file search follows a listing, which a walk never asks for.
-        if (held_directories[slot].read) {
-            ::rewinddir(stream);
+        if (held.read) {
+            ::lseek(held.descriptor, 0, SEEK_SET);
         }
-        held_directories[slot].read = true;
+        held.read = true;
         const auto began = std::chrono::steady_clock::now();
-        read_entries(stream, wildcard_part);
+        kept_readable = read_entries(held.descriptor, wildcard_part);
         note_own_read(reading_ahead, began);
     }
     return kept_readable;
