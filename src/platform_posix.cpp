@@ -90,7 +90,8 @@ std::atomic<std::size_t> reads{0};
 
 // The directories a walk holds open: where it started, the one it is in, the one above it and
 // one it opens beside them; the rest for directories it has left whose files still wait to be
-// opened on other threads. `room_for_shared_directory` keeps enough free for the walk.
+// opened on other threads. `room_for_shared_directory` keeps enough free for the walk. A free
+// slot may still keep open a directory the walk has left (see `left_order`).
 constexpr std::size_t held_directory_count = most_walk_directories;
 constexpr std::size_t kept_free_for_a_walk = 5;
 
@@ -113,6 +114,13 @@ struct HeldDirectory {
     // line of its own: the threads that open the files let go of it one by one, and the rest is
     // read for every file.
     alignas(64) std::atomic<std::uint32_t> holds{0};
+    // For a free slot that still keeps open a directory the walk has left (see
+    // `come_back_to_kept`): when the walk let go of it, counted from the first; 0 for none. Only
+    // the walk's thread reads or sets it, and only while the slot is free.
+    std::uint64_t left_order = 0;
+    // How far below the start of the walk: the slots left below the level the walk goes into,
+    // or at it, are of directories it has done with.
+    std::int64_t depth = 0;
 };
 HeldDirectory held_directories[held_directory_count];
 
@@ -264,13 +272,64 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
     return directory;
 }
 
-void let_go(std::int32_t slot, std::uint32_t holds = 1) {
+std::uint64_t directories_left = 0;
+
+// `keep_open` when the walk's thread lets go of a directory it has left, which the walk may come
+// back to.
+void let_go(std::int32_t slot, std::uint32_t holds = 1, bool keep_open = false) {
     HeldDirectory& held = held_directories[slot];
     if (held.holds.fetch_sub(holds, std::memory_order_acq_rel) == holds) {
-        ::close(held.descriptor);
-        held.descriptor = -1;
+        if (keep_open) {
+            held.left_order = ++directories_left;
+        } else {
+            ::close(held.descriptor);
+            held.descriptor = -1;
+        }
         held.free.store(true, std::memory_order_release);
     }
+}
+
+// Closes the directory a free slot still keeps open.
+void close_left(HeldDirectory& held) {
+    if (held.left_order != 0) {
+        ::close(held.descriptor);
+        held.descriptor = -1;
+        held.left_order = 0;
+    }
+}
+
+// Whether the walk, going into a directory at `depth`, is to close the directory kept open in
+// `left` before the one in `other`: first one it has done with, which is no longer above it; then
+// the one nearest the start, which it comes back to after those below it.
+bool closes_first(const HeldDirectory& left, const HeldDirectory& other, std::int64_t depth) {
+    const bool done_with = left.depth >= depth;
+    const bool other_done_with = other.depth >= depth;
+    if (done_with != other_done_with) {
+        return done_with;
+    }
+    return done_with ? left.left_order > other.left_order : left.depth < other.depth;
+}
+
+// The free slot to take for a directory at `depth`: one that keeps nothing open, else one whose
+// directory is closed now (see `closes_first`).
+std::int32_t free_slot(std::int64_t depth) {
+    std::int32_t to_close = -1;
+    for (std::size_t slot = 0; slot < held_directory_count; ++slot) {
+        const HeldDirectory& held = held_directories[slot];
+        if (!held.free.load(std::memory_order_acquire)) {
+            continue;
+        }
+        if (held.left_order == 0) {
+            return static_cast<std::int32_t>(slot);
+        }
+        if (to_close < 0 || closes_first(held, held_directories[to_close], depth)) {
+            to_close = static_cast<std::int32_t>(slot);
+        }
+    }
+    if (to_close >= 0) {
+        close_left(held_directories[to_close]);
+    }
+    return to_close;
 }
 
 // Holds on the start of a walk that this thread took several at once, to give one to each file
@@ -314,31 +373,69 @@ void hold_again(std::int32_t slot) {
     --spare_holds.count;
 }
 
-// Keeps the directory open by `descriptor` in a free slot; closes it and gives none when it is no
-// directory or no slot is free.
-std::optional<WalkDirectory> hold(int descriptor, bool readable) {
+// Keeps the directory open by `descriptor`, `depth` below the start of the walk, in a free slot;
+// closes it and gives none when it is no directory or no slot is free.
+std::optional<WalkDirectory> hold(int descriptor, bool readable, std::int64_t depth) {
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode)) {
         ::close(descriptor);
         return std::nullopt;
     }
+    const std::int32_t slot = free_slot(depth);
+    if (slot < 0) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    HeldDirectory& held = held_directories[slot];
+    held.free.store(false, std::memory_order_relaxed);
+    held.descriptor = descriptor;
+    held.readable = readable;
+    held.identity = {static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino)};
+    held.read = false;
+    held.depth = depth;
+    ++held.generation;
+    held.holds.store(1, std::memory_order_relaxed);
+    return WalkDirectory{slot};
+}
+
+// The directory above `directory`, which the walk left with the identity `expected` and a slot
+// still keeps open, taken again in place of opening ".." once more: when the parent link of
+// `directory` leads to a directory of that identity, it leads to the one kept, which stays open
+// and so keeps its identity. None when no slot keeps it, or the link leads elsewhere.
+std::optional<WalkDirectory> come_back_to_kept(WalkDirectory directory,
+                                               const DirectoryIdentity& expected) {
+    const std::int32_t start = held_directories[directory.slot].start_slot;
     for (std::size_t slot = 0; slot < held_directory_count; ++slot) {
         HeldDirectory& held = held_directories[slot];
-        if (!held.free.load(std::memory_order_acquire)) {
+        if (!held.free.load(std::memory_order_acquire) || held.left_order == 0 ||
+            held.start_slot != start || !same_identity(held.identity, expected)) {
             continue;
         }
+        struct stat status;
+        if (::fstatat(held_directories[directory.slot].descriptor, "..", &status,
+                      AT_SYMLINK_NOFOLLOW) != 0 ||
+            !same_identity(expected, {static_cast<std::uint64_t>(status.st_dev),
+                                      static_cast<std::uint64_t>(status.st_ino)})) {
+            return std::nullopt;
+        }
+        held.left_order = 0;
         held.free.store(false, std::memory_order_relaxed);
-        held.descriptor = descriptor;
-        held.readable = readable;
-        held.identity = {static_cast<std::uint64_t>(status.st_dev),
-                         static_cast<std::uint64_t>(status.st_ino)};
-        held.read = false;
+        // As a directory opened anew: no path or listing of the time before is taken for it.
         ++held.generation;
         held.holds.store(1, std::memory_order_relaxed);
         return WalkDirectory{static_cast<std::int32_t>(slot)};
     }
-    ::close(descriptor);
     return std::nullopt;
+}
+
+// Closes every directory that free slots keep open: the walk that left them is over.
+void close_every_left() {
+    for (HeldDirectory& held : held_directories) {
+        if (held.free.load(std::memory_order_acquire)) {
+            close_left(held);
+        }
+    }
 }
 
 bool is_regular_file(const char* path) {
@@ -1105,7 +1202,7 @@ std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::
         ++reads;
         return std::nullopt;
     }
-    const std::optional<WalkDirectory> start = hold(descriptor, true);
+    const std::optional<WalkDirectory> start = hold(descriptor, true, 0);
     if (start) {
         held_directories[start->slot].start_slot = start->slot;
         held_directories[start->slot].start_path_size = path.size();
@@ -1126,6 +1223,11 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
     if (before_opening_subdirectory != nullptr) {
         before_opening_subdirectory(name);
     }
+    if (name == ".." && !follow_link && expected != nullptr) {
+        if (const std::optional<WalkDirectory> kept = come_back_to_kept(parent, *expected)) {
+            return kept;
+        }
+    }
     const int parent_descriptor = held_directories[parent.slot].descriptor;
     const int flags = O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
     bool readable = true;
@@ -1142,14 +1244,17 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         ++reads;
         return std::nullopt;
     }
-    const std::optional<WalkDirectory> opened = hold(descriptor, readable);
+    const std::int64_t parent_depth = held_directories[parent.slot].depth;
+    const std::int64_t depth =
+        name == ".." ? parent_depth - 1 : parent_depth + (name.empty() || name == "." ? 0 : 1);
+    const std::optional<WalkDirectory> opened = hold(descriptor, readable, depth);
     if (opened) {
         held_directories[opened->slot].start_slot = held_directories[parent.slot].start_slot;
     }
     if (opened && expected != nullptr) {
         const DirectoryIdentity found = identity_of(*opened);
         if (found.device != expected->device || found.inode != expected->inode) {
-            close_walk_directory(*opened);
+            let_go(opened->slot);
             return std::nullopt;
         }
     }
@@ -1162,11 +1267,19 @@ DirectoryIdentity identity_of(WalkDirectory directory) {
 
 void close_walk_directory(WalkDirectory directory) {
     if (directory.slot >= 0) {
-        held_directories[directory.slot].walk_starts_here.store(false, std::memory_order_relaxed);
+        HeldDirectory& held = held_directories[directory.slot];
+        const bool is_start = held.walk_starts_here.load(std::memory_order_relaxed);
+        held.walk_starts_here.store(false, std::memory_order_relaxed);
         if (spare_holds.slot == directory.slot) {
             spare_holds.give_back();
         }
-        let_go(directory.slot);
+        // Kept open only while descriptors are plentiful: else the walk needs every one it can
+        // have for the directories it goes into.
+        let_go(directory.slot, 1,
+               !is_start && directories_ahead_allowed.load(std::memory_order_relaxed));
+        if (is_start) {
+            close_every_left();
+        }
     }
 }
 
