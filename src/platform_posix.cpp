@@ -99,6 +99,11 @@ struct HeldDirectory {
     int descriptor = -1;
     // False for a directory that may be gone through but not read.
     bool readable = false;
+#ifndef __linux__
+    // Once it is read, where the system has no call that reads a directory into a block of the
+    // program's own: owns `descriptor`.
+    DIR* stream = nullptr;
+#endif
     DirectoryIdentity identity;
     std::uint32_t generation = 0;
     bool read = false;
@@ -123,6 +128,19 @@ struct HeldDirectory {
     std::int64_t depth = 0;
 };
 HeldDirectory held_directories[held_directory_count];
+
+void close_held(HeldDirectory& held) {
+#ifndef __linux__
+    if (held.stream != nullptr) {
+        ::closedir(held.stream);
+        held.stream = nullptr;
+        held.descriptor = -1;
+        return;
+    }
+#endif
+    ::close(held.descriptor);
+    held.descriptor = -1;
+}
 
 void (*before_opening_subdirectory)(std::string_view name) = nullptr;
 
@@ -282,8 +300,7 @@ void let_go(std::int32_t slot, std::uint32_t holds = 1, bool keep_open = false) 
         if (keep_open) {
             held.left_order = ++directories_left;
         } else {
-            ::close(held.descriptor);
-            held.descriptor = -1;
+            close_held(held);
         }
         held.free.store(true, std::memory_order_release);
     }
@@ -292,8 +309,7 @@ void let_go(std::int32_t slot, std::uint32_t holds = 1, bool keep_open = false) 
 // Closes the directory a free slot still keeps open.
 void close_left(HeldDirectory& held) {
     if (held.left_order != 0) {
-        ::close(held.descriptor);
-        held.descriptor = -1;
+        close_held(held);
         held.left_order = 0;
     }
 }
@@ -499,8 +515,9 @@ int start_reading(const std::string& directory) {
     return opened;
 }
 
-// A directory's entries, read from its descriptor into a block on the reading thread's stack. A
-// DIR stream would cost every directory an fstat, two fcntl calls and an allocation besides.
+// A directory's entries, read on Linux from its descriptor into a block on the reading thread's
+// stack: a DIR stream would cost every directory an fstat, two fcntl calls and an allocation
+// besides. Elsewhere a DIR stream reads them.
 constexpr std::size_t listing_block_size = std::size_t{32} << 10;
 
 struct ListedName {
@@ -518,6 +535,7 @@ struct DirectoryListing {
     unsigned char block[listing_block_size];
 };
 
+// Reads the directory open by `descriptor`, which stays open for `close_listed`.
 bool begin_listing(DirectoryListing& listing, int descriptor) {
     listing.descriptor = descriptor;
     listing.filled = 0;
@@ -525,7 +543,19 @@ bool begin_listing(DirectoryListing& listing, int descriptor) {
     return true;
 }
 
-void end_listing(DirectoryListing&) {}
+// Ends the listing begun on `descriptor`, and closes it.
+void close_listed(DirectoryListing&, int descriptor) {
+    ::close(descriptor);
+}
+
+// Reads the held directory, from its first entry on.
+bool begin_held_listing(DirectoryListing& listing, HeldDirectory& held) {
+    // Read before only when a file search follows a listing, which a walk never asks for.
+    if (held.read) {
+        ::lseek(held.descriptor, 0, SEEK_SET);
+    }
+    return begin_listing(listing, held.descriptor);
+}
 
 // Where a record of the block has its own size, the entry's type and its name (after its inode
 // and its offset in the directory, 8 bytes each).
@@ -564,19 +594,29 @@ struct DirectoryListing {
     DIR* stream = nullptr;
 };
 
-// The stream owns a descriptor of its own, so that the directory stays open after the listing.
+// The stream owns `descriptor` from then on.
 bool begin_listing(DirectoryListing& listing, int descriptor) {
-    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    listing.stream = own >= 0 ? ::fdopendir(own) : nullptr;
-    if (own >= 0 && listing.stream == nullptr) {
-        ::close(own);
-    }
+    listing.stream = ::fdopendir(descriptor);
     return listing.stream != nullptr;
 }
 
-void end_listing(DirectoryListing& listing) {
-    ::closedir(listing.stream);
-    listing.stream = nullptr;
+void close_listed(DirectoryListing& listing, int descriptor) {
+    if (listing.stream != nullptr) {
+        ::closedir(listing.stream);
+    } else {
+        ::close(descriptor);
+    }
+}
+
+// The held directory's stream is made when it is first read, and kept until it is closed.
+bool begin_held_listing(DirectoryListing& listing, HeldDirectory& held) {
+    if (held.stream == nullptr) {
+        held.stream = ::fdopendir(held.descriptor);
+    } else {
+        ::rewinddir(held.stream);
+    }
+    listing.stream = held.stream;
+    return listing.stream != nullptr;
 }
 
 std::optional<ListedName> next_listed(DirectoryListing& listing) {
@@ -643,20 +683,13 @@ void sort_entries() {
     });
 }
 
-// Reads the rest of the directory open by `descriptor`, keeping its subdirectories and, unless
-// `wildcard_part` is empty, the names of the files it matches, sorted; false when it cannot be
-// read.
-bool read_entries(int descriptor, std::string_view wildcard_part) {
-    DirectoryListing listing;
-    if (!begin_listing(listing, descriptor)) {
-        return false;
-    }
+// Reads the rest of `listing`, keeping its subdirectories and, unless `wildcard_part` is empty,
+// the names of the files it matches, sorted.
+void read_entries(DirectoryListing& listing, std::string_view wildcard_part) {
     while (const std::optional<ListedName> entry = next_listed(listing)) {
         take_entry(entry->name, entry->type, wildcard_part);
     }
-    end_listing(listing);
     sort_entries();
-    return true;
 }
 
 bool list_directory(std::string_view wildcard_part) {
@@ -664,8 +697,12 @@ bool list_directory(std::string_view wildcard_part) {
     if (directory < 0) {
         return false;
     }
-    kept_readable = read_entries(directory, wildcard_part);
-    ::close(directory);
+    DirectoryListing listing;
+    kept_readable = begin_listing(listing, directory);
+    if (kept_readable) {
+        read_entries(listing, wildcard_part);
+    }
+    close_listed(listing, directory);
     return kept_readable;
 }
 
@@ -822,9 +859,8 @@ bool keep_listed_directory() {
         while (const std::optional<ListedName> entry = next_listed(listing)) {
             keep_if_subdirectory(entry->name, entry->type);
         }
-        end_listing(listing);
     }
-    ::close(directory);
+    close_listed(listing, directory);
     return kept_readable;
 }
 
@@ -998,7 +1034,7 @@ void read_directory_ahead(std::size_t place) {
         !same_identity(ahead.expected, {static_cast<std::uint64_t>(status.st_dev),
                                         static_cast<std::uint64_t>(status.st_ino)}) ||
         !begin_listing(listing, descriptor)) {
-        ::close(descriptor);
+        close_listed(listing, descriptor);
         return;
     }
     ++reads;
@@ -1033,8 +1069,7 @@ void read_directory_ahead(std::size_t place) {
         ahead.names.append(name);
         ahead.names.push_back('\0');
     }
-    end_listing(listing);
-    ::close(descriptor);
+    close_listed(listing, descriptor);
     if (!fits) {
         std::string().swap(ahead.names);
         std::vector<ListedEntry>().swap(ahead.listed);
@@ -1174,14 +1209,14 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
             keep_read_ahead(*record, wildcard_part);
             return true;
         }
-        // Read before only when a file search follows a listing, which a walk never asks for.
-        if (held.read) {
-            ::lseek(held.descriptor, 0, SEEK_SET);
-        }
+        DirectoryListing listing;
+        kept_readable = begin_held_listing(listing, held);
         held.read = true;
-        const auto began = std::chrono::steady_clock::now();
-        kept_readable = read_entries(held.descriptor, wildcard_part);
-        note_own_read(reading_ahead, began);
+        if (kept_readable) {
+            const auto began = std::chrono::steady_clock::now();
+            read_entries(listing, wildcard_part);
+            note_own_read(reading_ahead, began);
+        }
     }
     return kept_readable;
 }
