@@ -14,6 +14,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,14 +90,20 @@ std::atomic<std::size_t> reads{0};
 
 // The directories a walk holds open: where it started, the one it is in, the one above it and
 // one it opens beside them; the rest for directories it has left whose files still wait to be
-// opened on other threads. `room_for_shared_directory` keeps enough free for the walk.
+// opened on other threads. `room_for_shared_directory` keeps enough free for the walk. A free
+// slot may still keep open a directory the walk has left (see `left_order`).
 constexpr std::size_t held_directory_count = most_walk_directories;
 constexpr std::size_t kept_free_for_a_walk = 5;
 
 struct HeldDirectory {
-    // Owns `descriptor`; none for a directory that may be gone through but not read.
-    DIR* stream = nullptr;
     int descriptor = -1;
+    // False for a directory that may be gone through but not read.
+    bool readable = false;
+#ifndef __linux__
+    // Once it is read, where the system has no call that reads a directory into a block of the
+    // program's own: owns `descriptor`.
+    DIR* stream = nullptr;
+#endif
     DirectoryIdentity identity;
     std::uint32_t generation = 0;
     bool read = false;
@@ -110,8 +119,28 @@ struct HeldDirectory {
     // line of its own: the threads that open the files let go of it one by one, and the rest is
     // read for every file.
     alignas(64) std::atomic<std::uint32_t> holds{0};
+    // For a free slot that still keeps open a directory the walk has left (see
+    // `come_back_to_kept`): when the walk let go of it, counted from the first; 0 for none. Only
+    // the walk's thread reads or sets it, and only while the slot is free.
+    std::uint64_t left_order = 0;
+    // How far below the start of the walk: the slots left below the level the walk goes into,
+    // or at it, are of directories it has done with.
+    std::int64_t depth = 0;
 };
 HeldDirectory held_directories[held_directory_count];
+
+void close_held(HeldDirectory& held) {
+#ifndef __linux__
+    if (held.stream != nullptr) {
+        ::closedir(held.stream);
+        held.stream = nullptr;
+        held.descriptor = -1;
+        return;
+    }
+#endif
+    ::close(held.descriptor);
+    held.descriptor = -1;
+}
 
 void (*before_opening_subdirectory)(std::string_view name) = nullptr;
 
@@ -261,18 +290,62 @@ int directory_of_held_file(std::int32_t slot, std::string_view rest, char (&name
     return directory;
 }
 
-void let_go(std::int32_t slot, std::uint32_t holds = 1) {
+std::uint64_t directories_left = 0;
+
+// `keep_open` when the walk's thread lets go of a directory it has left, which the walk may come
+// back to.
+void let_go(std::int32_t slot, std::uint32_t holds = 1, bool keep_open = false) {
     HeldDirectory& held = held_directories[slot];
     if (held.holds.fetch_sub(holds, std::memory_order_acq_rel) == holds) {
-        if (held.stream != nullptr) {
-            ::closedir(held.stream);
+        if (keep_open) {
+            held.left_order = ++directories_left;
         } else {
-            ::close(held.descriptor);
+            close_held(held);
         }
-        held.stream = nullptr;
-        held.descriptor = -1;
         held.free.store(true, std::memory_order_release);
     }
+}
+
+// Closes the directory a free slot still keeps open.
+void close_left(HeldDirectory& held) {
+    if (held.left_order != 0) {
+        close_held(held);
+        held.left_order = 0;
+    }
+}
+
+// Whether the walk, going into a directory at `depth`, is to close the directory kept open in
+// `left` before the one in `other`: first one it has done with, which is no longer above it; then
+// the one nearest the start, which it comes back to after those below it.
+bool closes_first(const HeldDirectory& left, const HeldDirectory& other, std::int64_t depth) {
+    const bool done_with = left.depth >= depth;
+    const bool other_done_with = other.depth >= depth;
+    if (done_with != other_done_with) {
+        return done_with;
+    }
+    return done_with ? left.left_order > other.left_order : left.depth < other.depth;
+}
+
+// The free slot to take for a directory at `depth`: one that keeps nothing open, else one whose
+// directory is closed now (see `closes_first`).
+std::int32_t free_slot(std::int64_t depth) {
+    std::int32_t to_close = -1;
+    for (std::size_t slot = 0; slot < held_directory_count; ++slot) {
+        const HeldDirectory& held = held_directories[slot];
+        if (!held.free.load(std::memory_order_acquire)) {
+            continue;
+        }
+        if (held.left_order == 0) {
+            return static_cast<std::int32_t>(slot);
+        }
+        if (to_close < 0 || closes_first(held, held_directories[to_close], depth)) {
+            to_close = static_cast<std::int32_t>(slot);
+        }
+    }
+    if (to_close >= 0) {
+        close_left(held_directories[to_close]);
+    }
+    return to_close;
 }
 
 // Holds on the start of a walk that this thread took several at once, to give one to each file
@@ -316,35 +389,69 @@ void hold_again(std::int32_t slot) {
     --spare_holds.count;
 }
 
-// Keeps the directory open by `descriptor` in a free slot; closes it and gives none when it is no
-// directory or no slot is free.
-std::optional<WalkDirectory> hold(int descriptor, bool readable) {
+// Keeps the directory open by `descriptor`, `depth` below the start of the walk, in a free slot;
+// closes it and gives none when it is no directory or no slot is free.
+std::optional<WalkDirectory> hold(int descriptor, bool readable, std::int64_t depth) {
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode)) {
         ::close(descriptor);
         return std::nullopt;
     }
+    const std::int32_t slot = free_slot(depth);
+    if (slot < 0) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    HeldDirectory& held = held_directories[slot];
+    held.free.store(false, std::memory_order_relaxed);
+    held.descriptor = descriptor;
+    held.readable = readable;
+    held.identity = {static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino)};
+    held.read = false;
+    held.depth = depth;
+    ++held.generation;
+    held.holds.store(1, std::memory_order_relaxed);
+    return WalkDirectory{slot};
+}
+
+// The directory above `directory`, which the walk left with the identity `expected` and a slot
+// still keeps open, taken again in place of opening ".." once more: when the parent link of
+// `directory` leads to a directory of that identity, it leads to the one kept, which stays open
+// and so keeps its identity. None when no slot keeps it, or the link leads elsewhere.
+std::optional<WalkDirectory> come_back_to_kept(WalkDirectory directory,
+                                               const DirectoryIdentity& expected) {
+    const std::int32_t start = held_directories[directory.slot].start_slot;
     for (std::size_t slot = 0; slot < held_directory_count; ++slot) {
         HeldDirectory& held = held_directories[slot];
-        if (!held.free.load(std::memory_order_acquire)) {
+        if (!held.free.load(std::memory_order_acquire) || held.left_order == 0 ||
+            held.start_slot != start || !same_identity(held.identity, expected)) {
             continue;
         }
-        DIR* stream = readable ? ::fdopendir(descriptor) : nullptr;
-        if (readable && stream == nullptr) {
-            break;
+        struct stat status;
+        if (::fstatat(held_directories[directory.slot].descriptor, "..", &status,
+                      AT_SYMLINK_NOFOLLOW) != 0 ||
+            !same_identity(expected, {static_cast<std::uint64_t>(status.st_dev),
+                                      static_cast<std::uint64_t>(status.st_ino)})) {
+            return std::nullopt;
         }
+        held.left_order = 0;
         held.free.store(false, std::memory_order_relaxed);
-        held.stream = stream;
-        held.descriptor = descriptor;
-        held.identity = {static_cast<std::uint64_t>(status.st_dev),
-                         static_cast<std::uint64_t>(status.st_ino)};
-        held.read = false;
+        // As a directory opened anew: no path or listing of the time before is taken for it.
         ++held.generation;
         held.holds.store(1, std::memory_order_relaxed);
         return WalkDirectory{static_cast<std::int32_t>(slot)};
     }
-    ::close(descriptor);
     return std::nullopt;
+}
+
+// Closes every directory that free slots keep open: the walk that left them is over.
+void close_every_left() {
+    for (HeldDirectory& held : held_directories) {
+        if (held.free.load(std::memory_order_acquire)) {
+            close_left(held);
+        }
+    }
 }
 
 bool is_regular_file(const char* path) {
@@ -397,25 +504,133 @@ void start_keeping(const std::string& directory) {
     kept_subdirectories.clear();
 }
 
-// Opens `directory` to read it, and keeps its subdirectories; none when it cannot be read, which
-// is kept too.
-DIR* start_reading(const std::string& directory) {
+// Opens `directory` to read it, and keeps its subdirectories; below 0 when it cannot be read,
+// which is kept too.
+int start_reading(const std::string& directory) {
     start_keeping(directory);
-    DIR* opened = ::opendir(directory.empty() ? "." : directory.c_str());
-    note_directory_open(opened != nullptr);
-    kept_readable = opened != nullptr;
+    const int opened =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    note_directory_open(opened >= 0);
+    kept_readable = opened >= 0;
     return opened;
 }
 
-// What a listing says of an entry's type; unknown where the system does not say.
-unsigned char type_of(const dirent& entry) {
-#ifdef DT_UNKNOWN
-    return entry.d_type;
+// A directory's entries, read on Linux from its descriptor into a block on the reading thread's
+// stack: a DIR stream would cost every directory an fstat, two fcntl calls and an allocation
+// besides. Elsewhere a DIR stream reads them.
+constexpr std::size_t listing_block_size = std::size_t{32} << 10;
+
+struct ListedName {
+    // NUL-terminated where it stands, until the next entry is asked for.
+    std::string_view name;
+    // Unknown where the system does not say.
+    unsigned char type;
+};
+
+#ifdef __linux__
+struct DirectoryListing {
+    int descriptor = -1;
+    std::size_t filled = 0;
+    std::size_t next = 0;
+    unsigned char block[listing_block_size];
+};
+
+// Reads the directory open by `descriptor`, which stays open for `close_listed`.
+bool begin_listing(DirectoryListing& listing, int descriptor) {
+    listing.descriptor = descriptor;
+    listing.filled = 0;
+    listing.next = 0;
+    return true;
+}
+
+// Ends the listing begun on `descriptor`, and closes it.
+void close_listed(DirectoryListing&, int descriptor) {
+    ::close(descriptor);
+}
+
+// Reads the held directory, from its first entry on.
+bool begin_held_listing(DirectoryListing& listing, HeldDirectory& held) {
+    // Read before only when a file search follows a listing, which a walk never asks for.
+    if (held.read) {
+        ::lseek(held.descriptor, 0, SEEK_SET);
+    }
+    return begin_listing(listing, held.descriptor);
+}
+
+// Where a record of the block has its own size, the entry's type and its name (after its inode
+// and its offset in the directory, 8 bytes each).
+constexpr std::size_t record_size_at = 16;
+constexpr std::size_t record_type_at = 18;
+constexpr std::size_t record_name_at = 19;
+
+// The next entry of the directory; none at its end, and after an error, which ends the listing
+// where it stands, as its end does.
+std::optional<ListedName> next_listed(DirectoryListing& listing) {
+    if (listing.next >= listing.filled) {
+        long got = 0;
+        do {
+            got =
+                ::syscall(SYS_getdents64, listing.descriptor, listing.block, sizeof listing.block);
+        } while (got < 0 && errno == EINTR);
+        listing.next = 0;
+        listing.filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (listing.filled == 0) {
+            return std::nullopt;
+        }
+    }
+    const unsigned char* record = listing.block + listing.next;
+    std::uint16_t record_size = 0;
+    std::memcpy(&record_size, record + record_size_at, sizeof record_size);
+    if (record_size <= record_name_at || record_size > listing.filled - listing.next) {
+        listing.next = listing.filled = 0;
+        return std::nullopt;
+    }
+    listing.next += record_size;
+    return ListedName{reinterpret_cast<const char*>(record + record_name_at),
+                      record[record_type_at]};
+}
 #else
-    (void)entry;
-    return 0;
+struct DirectoryListing {
+    DIR* stream = nullptr;
+};
+
+// The stream owns `descriptor` from then on.
+bool begin_listing(DirectoryListing& listing, int descriptor) {
+    listing.stream = ::fdopendir(descriptor);
+    return listing.stream != nullptr;
+}
+
+void close_listed(DirectoryListing& listing, int descriptor) {
+    if (listing.stream != nullptr) {
+        ::closedir(listing.stream);
+    } else {
+        ::close(descriptor);
+    }
+}
+
+// The held directory's stream is made when it is first read, and kept until it is closed.
+bool begin_held_listing(DirectoryListing& listing, HeldDirectory& held) {
+    if (held.stream == nullptr) {
+        held.stream = ::fdopendir(held.descriptor);
+    } else {
+        ::rewinddir(held.stream);
+    }
+    listing.stream = held.stream;
+    return listing.stream != nullptr;
+}
+
+std::optional<ListedName> next_listed(DirectoryListing& listing) {
+    const dirent* entry = ::readdir(listing.stream);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+#ifdef DT_UNKNOWN
+    return ListedName{entry->d_name, entry->d_type};
+#else
+    return ListedName{entry->d_name, 0};
 #endif
 }
+#endif
 
 // Keeps the entry `name` of type `type` when it is, or may be, a directory that a wildcard may
 // enter: never "." or "..", and never a symbolic link, which the listing does not follow.
@@ -468,23 +683,27 @@ void sort_entries() {
     });
 }
 
-// Reads the rest of `directory`, keeping its subdirectories and, unless `wildcard_part` is
-// empty, the names of the files it matches, sorted.
-void read_entries(DIR* directory, std::string_view wildcard_part) {
-    while (const dirent* entry = ::readdir(directory)) {
-        take_entry(entry->d_name, type_of(*entry), wildcard_part);
+// Reads the rest of `listing`, keeping its subdirectories and, unless `wildcard_part` is empty,
+// the names of the files it matches, sorted.
+void read_entries(DirectoryListing& listing, std::string_view wildcard_part) {
+    while (const std::optional<ListedName> entry = next_listed(listing)) {
+        take_entry(entry->name, entry->type, wildcard_part);
     }
     sort_entries();
 }
 
 bool list_directory(std::string_view wildcard_part) {
-    DIR* directory = start_reading(system_prefix);
-    if (directory == nullptr) {
+    const int directory = start_reading(system_prefix);
+    if (directory < 0) {
         return false;
     }
-    read_entries(directory, wildcard_part);
-    ::closedir(directory);
-    return true;
+    DirectoryListing listing;
+    kept_readable = begin_listing(listing, directory);
+    if (kept_readable) {
+        read_entries(listing, wildcard_part);
+    }
+    close_listed(listing, directory);
+    return kept_readable;
 }
 
 // The directory of a search by its path: as the system takes it, and as typed for the paths of
@@ -630,15 +849,19 @@ bool keep_listed_directory() {
     if (kept && kept_directory == listed_directory) {
         return kept_readable;
     }
-    DIR* directory = start_reading(listed_directory);
-    if (directory == nullptr) {
+    const int directory = start_reading(listed_directory);
+    if (directory < 0) {
         return false;
     }
-    while (const dirent* entry = ::readdir(directory)) {
-        keep_if_subdirectory(entry->d_name, type_of(*entry));
+    DirectoryListing listing;
+    kept_readable = begin_listing(listing, directory);
+    if (kept_readable) {
+        while (const std::optional<ListedName> entry = next_listed(listing)) {
+            keep_if_subdirectory(entry->name, entry->type);
+        }
     }
-    ::closedir(directory);
-    return true;
+    close_listed(listing, directory);
+    return kept_readable;
 }
 
 }  // namespace
@@ -806,21 +1029,22 @@ void read_directory_ahead(std::size_t place) {
         return;
     }
     struct stat status;
-    DIR* stream = nullptr;
+    DirectoryListing listing;
     if (::fstat(descriptor, &status) != 0 ||
         !same_identity(ahead.expected, {static_cast<std::uint64_t>(status.st_dev),
                                         static_cast<std::uint64_t>(status.st_ino)}) ||
-        (stream = ::fdopendir(descriptor)) == nullptr) {
-        ::close(descriptor);
+        !begin_listing(listing, descriptor)) {
+        close_listed(listing, descriptor);
         return;
     }
     ++reads;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name = entry->d_name;
+    bool fits = true;
+    while (const std::optional<ListedName> entry = next_listed(listing)) {
+        const std::string_view name = entry->name;
         if (name == "." || name == "..") {
             continue;
         }
-        ListedEntry listed{ahead.names.size(), name.size(), type_of(*entry), Kind::unknown, {}};
+        ListedEntry listed{ahead.names.size(), name.size(), entry->type, Kind::unknown, {}};
 #ifdef DT_DIR
         const bool may_be_directory = listed.type == DT_DIR || listed.type == DT_UNKNOWN;
 #else
@@ -828,7 +1052,7 @@ void read_directory_ahead(std::size_t place) {
 #endif
         if (may_be_directory) {
             struct stat found;
-            if (::fstatat(descriptor, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (::fstatat(descriptor, name.data(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISDIR(found.st_mode)) {
                 listed.kind = Kind::directory;
                 listed.identity = {static_cast<std::uint64_t>(found.st_dev),
@@ -837,17 +1061,20 @@ void read_directory_ahead(std::size_t place) {
                 listed.kind = Kind::not_directory;
             }
         }
-        if (bytes_of(ahead) + name.size() + 1 + sizeof(ListedEntry) > read_ahead_listing_bytes) {
-            ::closedir(stream);
-            std::string().swap(ahead.names);
-            std::vector<ListedEntry>().swap(ahead.listed);
-            return;
+        fits = bytes_of(ahead) + name.size() + 1 + sizeof(ListedEntry) <= read_ahead_listing_bytes;
+        if (!fits) {
+            break;
         }
         ahead.listed.push_back(listed);
         ahead.names.append(name);
         ahead.names.push_back('\0');
     }
-    ::closedir(stream);
+    close_listed(listing, descriptor);
+    if (!fits) {
+        std::string().swap(ahead.names);
+        std::vector<ListedEntry>().swap(ahead.listed);
+        return;
+    }
     record.readable = true;
 }
 
@@ -973,8 +1200,8 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
         return kept_readable;
     }
     start_keeping(listed_directory);
-    DIR* stream = held_directories[slot].stream;
-    kept_readable = stream != nullptr;
+    HeldDirectory& held = held_directories[slot];
+    kept_readable = held.readable;
     if (kept_readable) {
         if (ReadAheadRecord* record = take_read_ahead(slot)) {
             // Counted when it was read.
@@ -982,14 +1209,14 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
             keep_read_ahead(*record, wildcard_part);
             return true;
         }
-        // Read before only when a file search follows a listing, which a walk never asks for.
-        if (held_directories[slot].read) {
-            ::rewinddir(stream);
+        DirectoryListing listing;
+        kept_readable = begin_held_listing(listing, held);
+        held.read = true;
+        if (kept_readable) {
+            const auto began = std::chrono::steady_clock::now();
+            read_entries(listing, wildcard_part);
+            note_own_read(reading_ahead, began);
         }
-        held_directories[slot].read = true;
-        const auto began = std::chrono::steady_clock::now();
-        read_entries(stream, wildcard_part);
-        note_own_read(reading_ahead, began);
     }
     return kept_readable;
 }
@@ -1010,7 +1237,7 @@ std::optional<WalkDirectory> open_walk_start(const SearchPattern& pattern, std::
         ++reads;
         return std::nullopt;
     }
-    const std::optional<WalkDirectory> start = hold(descriptor, true);
+    const std::optional<WalkDirectory> start = hold(descriptor, true, 0);
     if (start) {
         held_directories[start->slot].start_slot = start->slot;
         held_directories[start->slot].start_path_size = path.size();
@@ -1031,6 +1258,11 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
     if (before_opening_subdirectory != nullptr) {
         before_opening_subdirectory(name);
     }
+    if (name == ".." && !follow_link && expected != nullptr) {
+        if (const std::optional<WalkDirectory> kept = come_back_to_kept(parent, *expected)) {
+            return kept;
+        }
+    }
     const int parent_descriptor = held_directories[parent.slot].descriptor;
     const int flags = O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
     bool readable = true;
@@ -1047,14 +1279,17 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         ++reads;
         return std::nullopt;
     }
-    const std::optional<WalkDirectory> opened = hold(descriptor, readable);
+    const std::int64_t parent_depth = held_directories[parent.slot].depth;
+    const std::int64_t depth =
+        name == ".." ? parent_depth - 1 : parent_depth + (name.empty() || name == "." ? 0 : 1);
+    const std::optional<WalkDirectory> opened = hold(descriptor, readable, depth);
     if (opened) {
         held_directories[opened->slot].start_slot = held_directories[parent.slot].start_slot;
     }
     if (opened && expected != nullptr) {
         const DirectoryIdentity found = identity_of(*opened);
         if (found.device != expected->device || found.inode != expected->inode) {
-            close_walk_directory(*opened);
+            let_go(opened->slot);
             return std::nullopt;
         }
     }
@@ -1067,11 +1302,19 @@ DirectoryIdentity identity_of(WalkDirectory directory) {
 
 void close_walk_directory(WalkDirectory directory) {
     if (directory.slot >= 0) {
-        held_directories[directory.slot].walk_starts_here.store(false, std::memory_order_relaxed);
+        HeldDirectory& held = held_directories[directory.slot];
+        const bool is_start = held.walk_starts_here.load(std::memory_order_relaxed);
+        held.walk_starts_here.store(false, std::memory_order_relaxed);
         if (spare_holds.slot == directory.slot) {
             spare_holds.give_back();
         }
-        let_go(directory.slot);
+        // Kept open only while descriptors are plentiful: else the walk needs every one it can
+        // have for the directories it goes into.
+        let_go(directory.slot, 1,
+               !is_start && directories_ahead_allowed.load(std::memory_order_relaxed));
+        if (is_start) {
+            close_every_left();
+        }
     }
 }
 

@@ -527,6 +527,26 @@ TEST_P(WalkReadingAhead, ADirectoryChangedAfterItWasReadAhead) {
     }
 }
 
+// Coming back up from src/b, the walk takes src from where it kept it open, but only while the
+// parent link of src/b still leads there; what it kept open is closed when the walk ends.
+TEST_P(WalkReadingAhead, ComesBackToADirectoryKeptOpenOnlyByItsParentLink) {
+    const std::uint64_t free_before = open_files_free();
+    EXPECT_EQ(walk("**/*.c"), (Files{"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c",
+                                     "src/net/tcp.c", "src/net/b/deep.c", "src/with blank/w.c"}));
+    EXPECT_EQ(open_files_free(), free_before);
+    // On the way back from src/b, src/b is taken out of src and src moved away: src is not found
+    // again, and what is left of it is passed over.
+    change_root = root_;
+    change_before_name = "..";
+    change_before = [](const std::string& root) {
+        fs::rename(root + "src/b", root + "b_out");
+        fs::rename(root + "src", root + "src_moved");
+    };
+    EXPECT_EQ(walk("**/*.c"), (Files{"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c"}));
+    EXPECT_EQ(change_before, nullptr);
+    EXPECT_EQ(open_files_free(), free_before);
+}
+
 // A walk dropped while directories are being read ahead for it ends its readers.
 // A directory whose listing would take more than its share of the memory kept for reading ahead
 // is given up by the reader and read by the walk itself: every file comes once, in order.
