@@ -353,9 +353,12 @@ struct ChunkScanner {
 
 // The masks of the window at the start of `text`, `size` bytes long, chunk by chunk. Chunks that
 // the text does not reach past are scanned from a copy, so that no byte beyond the text is read.
+// Kept out of line: put in line with the counting, which sorting by bits made larger, it cost the
+// scan of text without a delimiter 1.6 % more instructions.
 template <typename Ops>
-void build_masks(const unsigned char* text, std::size_t size, const ChunkScanner<Ops>& scanner,
-                 bool with_end_candidates, WindowMasks& masks) {
+[[gnu::noinline]] void build_masks(const unsigned char* text, std::size_t size,
+                                   const ChunkScanner<Ops>& scanner, bool with_end_candidates,
+                                   WindowMasks& masks) {
     const std::size_t limit = std::min(size, window_length);
     // The chunks that are whole within the window and that the text reaches past.
     const std::size_t direct_chunks =
