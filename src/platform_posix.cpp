@@ -522,9 +522,9 @@ int start_reading(const std::string& directory) {
     return opened;
 }
 
-// A directory's entries, read on Linux from its descriptor into a block on the reading thread's
-// stack: a DIR stream would cost every directory an fstat, two fcntl calls and an allocation
-// besides. Elsewhere a DIR stream reads them.
+// A directory's entries, read on Linux from its descriptor into a block of the program's own (for
+// a reader, on its stack): a DIR stream would cost every directory an fstat, two fcntl calls and
+// an allocation besides. Elsewhere a DIR stream reads them.
 constexpr std::size_t listing_block_size = std::size_t{32} << 10;
 
 struct ListedName {
@@ -610,6 +610,7 @@ bool begin_listing(DirectoryListing& listing, int descriptor) {
 void close_listed(DirectoryListing& listing, int descriptor) {
     if (listing.stream != nullptr) {
         ::closedir(listing.stream);
+        listing.stream = nullptr;
     } else {
         ::close(descriptor);
     }
@@ -638,6 +639,10 @@ std::optional<ListedName> next_listed(DirectoryListing& listing) {
 #endif
 }
 #endif
+
+// Where the thread that expands names reads a directory: not its stack, which may be small. Only
+// that thread reads into it, as it alone keeps what a listing found (see `kept`).
+DirectoryListing names_listing;
 
 // Keeps the entry `name` of type `type` when it is, or may be, a directory that a wildcard may
 // enter: never "." or "..", and never a symbolic link, which the listing does not follow.
@@ -704,7 +709,7 @@ bool list_directory(std::string_view wildcard_part) {
     if (directory < 0) {
         return false;
     }
-    DirectoryListing listing;
+    DirectoryListing& listing = names_listing;
     kept_readable = begin_listing(listing, directory);
     if (kept_readable) {
         read_entries(listing, wildcard_part);
@@ -860,7 +865,7 @@ bool keep_listed_directory() {
     if (directory < 0) {
         return false;
     }
-    DirectoryListing listing;
+    DirectoryListing& listing = names_listing;
     kept_readable = begin_listing(listing, directory);
     if (kept_readable) {
         while (const std::optional<ListedName> entry = next_listed(listing)) {
@@ -1216,7 +1221,7 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
             keep_read_ahead(*record, wildcard_part);
             return true;
         }
-        DirectoryListing listing;
+        DirectoryListing& listing = names_listing;
         kept_readable = begin_held_listing(listing, held);
         held.read = true;
         if (kept_readable) {
