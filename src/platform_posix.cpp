@@ -126,6 +126,12 @@ struct HeldDirectory {
     // How far below the start of the walk: the slots left below the level the walk goes into,
     // or at it, are of directories it has done with.
     std::int64_t depth = 0;
+    // The slot, and its generation then, of the directory this one was opened from by its name;
+    // none for the start and for a directory opened by "..". The one the walk comes back to from
+    // here in place of opening "..": another slot may keep the same directory open by another
+    // mount, which leads to other directories below it.
+    std::int32_t above_slot = -1;
+    std::uint32_t above_generation = 0;
 };
 HeldDirectory held_directories[held_directory_count];
 
@@ -410,39 +416,40 @@ std::optional<WalkDirectory> hold(int descriptor, bool readable, std::int64_t de
                      static_cast<std::uint64_t>(status.st_ino)};
     held.read = false;
     held.depth = depth;
+    held.above_slot = -1;
     ++held.generation;
     held.holds.store(1, std::memory_order_relaxed);
     return WalkDirectory{slot};
 }
 
-// The directory above `directory`, which the walk left with the identity `expected` and a slot
-// still keeps open, taken again in place of opening ".." once more: when the parent link of
-// `directory` leads to a directory of that identity, it leads to the one kept, which stays open
-// and so keeps its identity. None when no slot keeps it, or the link leads elsewhere.
+// The directory above `directory`, which the walk left with the identity `expected` and the slot
+// it was opened from still keeps open, taken again in place of opening ".." once more: when the
+// parent link of `directory` leads to a directory of that identity, it leads to the one kept,
+// which stays open and so keeps its identity, by the mount it was opened by. None when that slot
+// keeps it no longer, or the link leads elsewhere.
 std::optional<WalkDirectory> come_back_to_kept(WalkDirectory directory,
                                                const DirectoryIdentity& expected) {
-    const std::int32_t start = held_directories[directory.slot].start_slot;
-    for (std::size_t slot = 0; slot < held_directory_count; ++slot) {
-        HeldDirectory& held = held_directories[slot];
-        if (!held.free.load(std::memory_order_acquire) || held.left_order == 0 ||
-            held.start_slot != start || !same_identity(held.identity, expected)) {
-            continue;
-        }
-        struct stat status;
-        if (::fstatat(held_directories[directory.slot].descriptor, "..", &status,
-                      AT_SYMLINK_NOFOLLOW) != 0 ||
-            !same_identity(expected, {static_cast<std::uint64_t>(status.st_dev),
-                                      static_cast<std::uint64_t>(status.st_ino)})) {
-            return std::nullopt;
-        }
-        held.left_order = 0;
-        held.free.store(false, std::memory_order_relaxed);
-        // As a directory opened anew: no path or listing of the time before is taken for it.
-        ++held.generation;
-        held.holds.store(1, std::memory_order_relaxed);
-        return WalkDirectory{static_cast<std::int32_t>(slot)};
+    const HeldDirectory& below = held_directories[directory.slot];
+    if (below.above_slot < 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    HeldDirectory& held = held_directories[below.above_slot];
+    if (!held.free.load(std::memory_order_acquire) || held.left_order == 0 ||
+        held.generation != below.above_generation || !same_identity(held.identity, expected)) {
+        return std::nullopt;
+    }
+    struct stat status;
+    if (::fstatat(below.descriptor, "..", &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_identity(expected, {static_cast<std::uint64_t>(status.st_dev),
+                                  static_cast<std::uint64_t>(status.st_ino)})) {
+        return std::nullopt;
+    }
+    held.left_order = 0;
+    held.free.store(false, std::memory_order_relaxed);
+    // As a directory opened anew: no path or listing of the time before is taken for it.
+    ++held.generation;
+    held.holds.store(1, std::memory_order_relaxed);
+    return WalkDirectory{below.above_slot};
 }
 
 // Closes every directory that free slots keep open: the walk that left them is over.
@@ -515,9 +522,9 @@ int start_reading(const std::string& directory) {
     return opened;
 }
 
-// A directory's entries, read on Linux from its descriptor into a block on the reading thread's
-// stack: a DIR stream would cost every directory an fstat, two fcntl calls and an allocation
-// besides. Elsewhere a DIR stream reads them.
+// A directory's entries, read on Linux from its descriptor into a block of the program's own (for
+// a reader, on its stack): a DIR stream would cost every directory an fstat, two fcntl calls and
+// an allocation besides. Elsewhere a DIR stream reads them.
 constexpr std::size_t listing_block_size = std::size_t{32} << 10;
 
 struct ListedName {
@@ -603,6 +610,7 @@ bool begin_listing(DirectoryListing& listing, int descriptor) {
 void close_listed(DirectoryListing& listing, int descriptor) {
     if (listing.stream != nullptr) {
         ::closedir(listing.stream);
+        listing.stream = nullptr;
     } else {
         ::close(descriptor);
     }
@@ -631,6 +639,10 @@ std::optional<ListedName> next_listed(DirectoryListing& listing) {
 #endif
 }
 #endif
+
+// Where the thread that expands names reads a directory: not its stack, which may be small. Only
+// that thread reads into it, as it alone keeps what a listing found (see `kept`).
+DirectoryListing names_listing;
 
 // Keeps the entry `name` of type `type` when it is, or may be, a directory that a wildcard may
 // enter: never "." or "..", and never a symbolic link, which the listing does not follow.
@@ -697,7 +709,7 @@ bool list_directory(std::string_view wildcard_part) {
     if (directory < 0) {
         return false;
     }
-    DirectoryListing listing;
+    DirectoryListing& listing = names_listing;
     kept_readable = begin_listing(listing, directory);
     if (kept_readable) {
         read_entries(listing, wildcard_part);
@@ -853,7 +865,7 @@ bool keep_listed_directory() {
     if (directory < 0) {
         return false;
     }
-    DirectoryListing listing;
+    DirectoryListing& listing = names_listing;
     kept_readable = begin_listing(listing, directory);
     if (kept_readable) {
         while (const std::optional<ListedName> entry = next_listed(listing)) {
@@ -1209,7 +1221,7 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
             keep_read_ahead(*record, wildcard_part);
             return true;
         }
-        DirectoryListing listing;
+        DirectoryListing& listing = names_listing;
         kept_readable = begin_held_listing(listing, held);
         held.read = true;
         if (kept_readable) {
@@ -1284,7 +1296,12 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         name == ".." ? parent_depth - 1 : parent_depth + (name.empty() || name == "." ? 0 : 1);
     const std::optional<WalkDirectory> opened = hold(descriptor, readable, depth);
     if (opened) {
-        held_directories[opened->slot].start_slot = held_directories[parent.slot].start_slot;
+        HeldDirectory& held = held_directories[opened->slot];
+        held.start_slot = held_directories[parent.slot].start_slot;
+        if (name != "..") {
+            held.above_slot = parent.slot;
+            held.above_generation = held_directories[parent.slot].generation;
+        }
     }
     if (opened && expected != nullptr) {
         const DirectoryIdentity found = identity_of(*opened);
