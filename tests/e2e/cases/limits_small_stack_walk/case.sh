@@ -1,6 +1,8 @@
 # A stack of 32 KiB: the walk of a tree reads its directories into no large block on the stack,
-# going down three levels and back up again.
+# going down three levels and back up again. A sanitized build's frames are larger than that
+# stack allows for, with or without such a block.
 platforms=posix
+unsanitized_only=1
 limits=(--stack=32768)
 args=('//' '()' '**/*.c')
 setup() {
