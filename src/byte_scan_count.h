@@ -224,16 +224,17 @@ struct WindowCursor {
 
 // Whether the open line, whose line feeds in the cursor's chunk are `feeds`, reaches a piece's
 // length before the first of them (or the chunk's end).
-inline bool open_line_outgrows_piece(const WindowCursor& cursor, std::uint64_t feeds) {
-    const std::size_t chunk_start = cursor.chunk * chunk_length;
+inline bool open_line_outgrows_piece(std::size_t line_start, std::size_t chunk,
+                                     std::uint64_t feeds) {
+    const std::size_t chunk_start = chunk * chunk_length;
     // Only a line that began a piece's length before the chunk's end can be too long for one.
-    if (chunk_start + chunk_length - cursor.line_start < max_piece_length) {
+    if (chunk_start + chunk_length - line_start < max_piece_length) {
         return false;
     }
     const std::size_t reach =
         chunk_start +
         (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
-    return reach - cursor.line_start >= max_piece_length;
+    return reach - line_start >= max_piece_length;
 }
 
 // Where the line after the last of the line feeds `feeds` of chunk `chunk` begins, or
@@ -350,16 +351,10 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
     }
     for (;;) {
         const std::uint64_t feeds = masks.line_feed[chunk] & from;
-        const std::size_t chunk_start = chunk * chunk_length;
-        if (chunk_start + chunk_length - line_start >= max_piece_length) {
-            const std::size_t reach =
-                chunk_start +
-                (feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : chunk_length);
-            if (reach - line_start >= max_piece_length) {
-                // A line that begins in an earlier chunk: its pieces are counted one by one.
-                cursor = {line_start, chunk, ~std::uint64_t{0}, false, true};
-                break;
-            }
+        if (open_line_outgrows_piece(line_start, chunk, feeds)) {
+            // A line that begins in an earlier chunk: its pieces are counted one by one.
+            cursor = {line_start, chunk, ~std::uint64_t{0}, false, true};
+            break;
         }
         const std::uint64_t ends = has_end ? window.end_candidates(chunk, chunk)[chunk] & from : 0;
         window.chunks_in_comment += open.in_comment ? 1 : 0;
@@ -425,7 +420,7 @@ WindowEnd count_window(Window<Ops, all_found>& window, const CommentSyntax& synt
         }
         const std::size_t chunk_start = cursor.chunk * chunk_length;
         const std::uint64_t feeds = masks.line_feed[cursor.chunk] & cursor.from;
-        if (open_line_outgrows_piece(cursor, feeds)) {
+        if (open_line_outgrows_piece(cursor.line_start, cursor.chunk, feeds)) {
             // A line too long for one piece: its pieces are counted one by one. (In a function
             // of its own, put in line, the loop costs the scan more instructions.)
             PieceEnd piece;

@@ -19,21 +19,17 @@
 #include <string>
 
 #include "byte_scan_masks.h"
+#include "line_bytes.h"
 #include "records.h"
 
 namespace {
-
-// A byte that makes a line other than blank: what the masks mark as significant.
-constexpr bool is_significant_byte(unsigned char byte) {
-    return (byte >= 0x21 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x7E);
-}
 
 inline bool is_short_significant_delimiter(const std::string& delimiter) {
     if (delimiter.empty() || delimiter.size() > 2) {
         return false;
     }
     for (const char byte : delimiter) {
-        if (!is_significant_byte(static_cast<unsigned char>(byte))) {
+        if (!is_significant(static_cast<unsigned char>(byte))) {
             return false;
         }
     }
@@ -81,23 +77,31 @@ inline BitSorting bit_sorting_of(const CommentSyntax& syntax) {
     return {possible, with_end};
 }
 
+// `a + b + carry`, with `carry` set to what leaves the top bit. The addition with the carry flag
+// is one instruction, where the same in plain C++ takes several to work out the carry that leaves
+// the top bit.
+inline std::uint64_t add_carrying(std::uint64_t a, std::uint64_t b, bool& carry) {
+    unsigned long long sum = 0;
+    carry = _addcarry_u64(carry ? 1 : 0, a, b, &sum) != 0;
+    return sum;
+}
+
 // Marks the line feeds in `feeds` whose line holds a bit of `marks` (which has none where a line
 // feed is). `carry` says that the line open before bit 0 holds one already; it is set to whether
 // the line left open after the last line feed does. One addition carries a bit of `marks` up
 // through the run of non-feed bits to the feed that ends its line.
 inline std::uint64_t feeds_of_lines_holding(std::uint64_t feeds, std::uint64_t marks, bool& carry) {
-    // The addition with the carry flag is one instruction, where the same in plain C++ takes
-    // several to work out the carry that leaves the top bit.
-    unsigned long long sum = 0;
-    carry = _addcarry_u64(carry ? 1 : 0, ~feeds, marks, &sum) != 0;
-    return sum & feeds;
+    return add_carrying(~feeds, marks, carry) & feeds;
 }
 
-// `a + b + carry`, with `carry` set to what leaves the top bit.
-inline std::uint64_t add_carrying(std::uint64_t a, std::uint64_t b, bool& carry) {
-    unsigned long long sum = 0;
-    carry = _addcarry_u64(carry ? 1 : 0, a, b, &sum) != 0;
-    return sum;
+// Where each line's first bit of `marks` stands, or its line feed when it has none. A line
+// begins at each bit of `line_starts`; `carry` says that the line open before bit 0 has none yet,
+// and is set to whether the line left open after the last line feed has none. One addition
+// carries each line's beginning up through the bits that are neither marks nor feeds.
+inline std::uint64_t first_of_each_line(std::uint64_t feeds, std::uint64_t marks,
+                                        std::uint64_t line_starts, bool& carry) {
+    const std::uint64_t passed = ~(marks | feeds);
+    return add_carrying(passed, line_starts, carry) & ~passed;
 }
 
 // Bit i is the XOR of bits 0 to i of `bits`.
@@ -170,11 +174,8 @@ template <typename Ops, bool has_end, bool two_pairs>
 inline void sort_chunk_lines(const ChunkLines& chunk, OpenLineBits& open, FileCounts& counts) {
     const std::uint64_t feeds = chunk.line_feed;
     const std::uint64_t line_starts = (feeds << 1) | chunk.fresh_start;
-    // Where each line's first significant byte stands, or its line feed when it has none.
-    const std::uint64_t passed_to_significant = ~(chunk.significant | feeds);
     const std::uint64_t first_significant =
-        add_carrying(passed_to_significant, line_starts, open.before_significant) &
-        ~passed_to_significant;
+        first_of_each_line(feeds, chunk.significant, line_starts, open.before_significant);
     // At each line feed: what its line holds.
     const std::uint64_t holds_start = feeds_of_lines_holding(feeds, chunk.start, open.holds_start);
     const std::uint64_t begins_with_start =
@@ -182,19 +183,15 @@ inline void sort_chunk_lines(const ChunkLines& chunk, OpenLineBits& open, FileCo
     const std::uint64_t not_blank = feeds & ~first_significant;
     std::uint64_t in_comment_before = open.in_comment ? feeds : 0;
     if constexpr (has_end) {
-        // The same for the first delimiter.
-        const std::uint64_t passed_to_delimiter = ~(chunk.start | chunk.end | feeds);
         const std::uint64_t first_delimiter =
-            add_carrying(passed_to_delimiter, line_starts, open.before_delimiter) &
-            ~passed_to_delimiter;
+            first_of_each_line(feeds, chunk.start | chunk.end, line_starts, open.before_delimiter);
         const std::uint64_t holds_end = feeds_of_lines_holding(feeds, chunk.end, open.holds_end);
         const std::uint64_t end_comes_first =
             feeds_of_lines_holding(feeds, first_delimiter & chunk.end, open.end_comes_first);
         std::uint64_t decided_by_pair_with_end = holds_start;
         if constexpr (two_pairs) {
-            const std::uint64_t passed_to_start = ~(chunk.start | feeds);
             const std::uint64_t first_start =
-                add_carrying(passed_to_start, line_starts, open.before_start) & ~passed_to_start;
+                first_of_each_line(feeds, chunk.start, line_starts, open.before_start);
             decided_by_pair_with_end = feeds_of_lines_holding(
                 feeds, first_start & chunk.start_with_end, open.decided_by_pair_with_end);
         }

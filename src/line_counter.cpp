@@ -6,14 +6,10 @@
 
 #include "byte_scan.h"
 #include "comment_rule.h"
+#include "line_bytes.h"
 #include "platform.h"
 
 namespace {
-
-// Printable ASCII other than the digits and the blank: what makes a line other than blank.
-constexpr bool is_significant(unsigned char byte) {
-    return (byte >= 0x21 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x7E);
-}
 
 // Where the delimiters occur in a line's text proper (no NUL, no line feed at its end), searched
 // for in the text itself, each pair's on its own.
