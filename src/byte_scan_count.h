@@ -387,6 +387,125 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
     in_comment = open.in_comment ? opened : 0;
 }
 
+// Counts the lines of `text` straight from the scan, each chunk as it is scanned, with no masks
+// kept, under a syntax whose lines can be sorted by bits, for as long as the text is plain: no
+// NUL, no carriage return, no Ctrl-Z and no line as long as a piece. A chunk with no candidate of
+// the delimiter that matters is counted as count_chunks_without_candidates counts it, the others
+// are sorted by bits. Gives where the line open where it stopped begins, for the masks to go on
+// from there; it stops too where fewer than `chunk_reach` bytes are left.
+// `opened` is what `in_comment` holds while a comment is open.
+template <bool has_end, bool scan_ahead, typename Ops>
+[[gnu::noinline]] std::size_t count_plain_text(const unsigned char* text, std::size_t size,
+                                               const ChunkScanner<Ops>& scanner, OpenComment opened,
+                                               OpenComment& in_comment, FileCounts& counts) {
+    constexpr bool two_pairs = Ops::pairs == 2;
+    std::size_t line_start = 0;
+    bool comment_open = in_comment != 0;
+    // Between the chunks that are sorted, what is known of the open line: whether it holds a
+    // significant byte, and (outside a comment, where it holds no start) an end.
+    bool open_significant = false;
+    bool open_holds_end = false;
+    // While chunks are sorted: what sorting knows of the open line, and the bit where a line
+    // begins that is not carried in.
+    bool sorting = false;
+    OpenLineBits open;
+    std::uint64_t fresh_start = 0;
+    FileCounts counted = counts;
+    std::uint64_t not_blank = 0;
+    std::size_t chunk = 0;
+    const std::size_t chunks = size >= chunk_reach ? (size - chunk_reach) / chunk_length + 1 : 0;
+    if (chunks == 0) {
+        return 0;
+    }
+    // With `scan_ahead`, each chunk is scanned one turn ahead of its counting, so that what
+    // decides how a chunk is counted is known early and a branch that goes the wrong way costs
+    // less.
+    const auto scan = [&](std::size_t at) {
+        return has_end ? scanner.scan_with_end(text + at * chunk_length)
+                       : scanner.scan(text + at * chunk_length);
+    };
+    ChunkBits next_bits;
+    if constexpr (scan_ahead) {
+        next_bits = scan(0);
+    }
+    for (; chunk < chunks; ++chunk) {
+        const unsigned char* const data = text + chunk * chunk_length;
+        ChunkBits bits;
+        if constexpr (scan_ahead) {
+            bits = next_bits;
+            if (chunk + 1 < chunks) {
+                next_bits = scan(chunk + 1);
+            }
+        } else {
+            bits = scan(chunk);
+        }
+        if ((bits.cr_or_eot | bits.nul | bits.carriage_return) != 0) {
+            break;
+        }
+        const std::uint64_t feeds = bits.line_feed;
+        if (open_line_outgrows_piece(line_start, chunk, feeds)) {
+            break;
+        }
+        if (!sorting) {
+            const std::uint64_t candidates =
+                comment_open ? bits.end_candidate : bits.start_candidate;
+            if (candidates == 0) {
+                counted.blank += Ops::count_bits(feeds);
+                not_blank += Ops::count_bits(
+                    feeds_of_lines_holding(feeds, bits.significant, open_significant));
+                if (has_end && !comment_open) {
+                    // The ends after the last line feed, or anywhere when there is none.
+                    const std::uint64_t open_part =
+                        feeds != 0 ? ~((std::uint64_t{2} << (63 - std::countl_zero(feeds))) - 1)
+                                   : ~std::uint64_t{0};
+                    open_holds_end =
+                        (feeds == 0 && open_holds_end) || (bits.end_candidate & open_part) != 0;
+                }
+                line_start = line_start_after(feeds, chunk, line_start);
+                continue;
+            }
+            // The lines counted so far leave the comment as it was.
+            counted.blank -= not_blank;
+            (comment_open ? counted.comment : counted.code) += not_blank;
+            not_blank = 0;
+            open = OpenLineBits{};
+            open.in_comment = comment_open;
+            if (line_start == chunk * chunk_length) {
+                fresh_start = 1;
+            } else {
+                fresh_start = 0;
+                open.before_significant = !open_significant;
+                open.before_delimiter = !open_holds_end;
+                open.before_start = true;
+                open.holds_end = open_holds_end;
+                open.end_comes_first = open_holds_end;
+            }
+            sorting = true;
+        }
+        std::uint64_t starts_with_end = bits.start_candidate;
+        if constexpr (two_pairs) {
+            starts_with_end = scanner.starts_with_end(data) & bits.start_candidate;
+        }
+        sort_chunk_lines<Ops, has_end, two_pairs>(
+            {feeds, bits.significant, bits.start_candidate, starts_with_end,
+             has_end ? bits.end_candidate : 0, fresh_start},
+            open, counted);
+        line_start = line_start_after(feeds, chunk, line_start);
+        fresh_start = feeds >> (chunk_length - 1);
+        comment_open = open.in_comment;
+        if (!(comment_open ? open.holds_end : open.holds_start)) {
+            sorting = false;
+            open_significant = !open.before_significant && fresh_start == 0;
+            open_holds_end = has_end && !comment_open && open.holds_end;
+        }
+    }
+    counted.blank -= not_blank;
+    (comment_open ? counted.comment : counted.code) += not_blank;
+    counts = counted;
+    in_comment = comment_open ? opened : 0;
+    return line_start;
+}
+
 // Counts the whole pieces of a window whose first byte begins a piece. Most lines need no search
 // and are counted a chunk at a time from the masks; only the others are looked at one by one.
 // With `by_bits`, the lines that need a search are sorted by bits instead, as `sorting` says.
@@ -491,6 +610,21 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
     // Whether the end candidates of the next window are found with the rest of its masks.
     bool with_end_candidates = always_with_end_candidates;
     while (used < size) {
+        // Plain text is counted straight from the scan where that was measured to pay: for a
+        // pair without an end, and for two pairs with each chunk scanned ahead. For one pair with
+        // an end, whose lines that need sorting come and go more often, masks built in a loop of
+        // their own ahead of the counting were faster.
+        if constexpr (Ops::pairs <= 2) {
+            if (by_bits && (in_comment_here == 0 || in_comment_here == opened)) {
+                if (!always_with_end_candidates) {
+                    used += count_plain_text<false, false>(text + used, size - used, scanner,
+                                                           opened, in_comment_here, counted);
+                } else if (Ops::pairs == 2) {
+                    used += count_plain_text<true, true>(text + used, size - used, scanner, opened,
+                                                         in_comment_here, counted);
+                }
+            }
+        }
         const std::size_t left = size - used;
         build_masks(text + used, left, scanner, with_end_candidates, masks);
         const auto count = [&](auto window) {

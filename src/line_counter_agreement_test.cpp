@@ -116,6 +116,36 @@ TEST(LineCounterAgreement, LongRandomTexts) {
     }
 }
 
+// Generated text with no NUL, carriage return or Ctrl-Z: under a syntax whose lines are sorted by
+// bits, such text is counted straight from the scan, chunk by chunk, and handed to the windows only
+// where a line outgrows a piece and at the end.
+TEST(LineCounterAgreement, LongTextsWithoutNulsOrCarriageReturns) {
+    Generator generator{91};
+    const auto plain = [](std::string text) {
+        for (char& byte : text) {
+            if (byte == '\r' || byte == '\0' || byte == '\x1A') {
+                byte = ' ';
+            }
+        }
+        return text;
+    };
+    for (const Delimiters& delimiters :
+         {Delimiters{"//", ""}, Delimiters{"#", ""}, Delimiters{"/*", "*/"}}) {
+        for (int input = 0; input < 3; ++input) {
+            const std::string text = plain(random_text(generator, delimiters, 900 + 1800 * input));
+            expect_agreement(text, delimiters, "long input without NULs " + std::to_string(input));
+        }
+    }
+    for (const CommentSyntax& syntax :
+         {syntax_of({{"//", ""}, {"/*", "*/"}}), syntax_of({{"/*", "*/"}, {"//", ""}}),
+          syntax_of({{"--", ""}, {"{-", "-}"}})}) {
+        for (int input = 0; input < 3; ++input) {
+            const std::string text = plain(random_text(generator, syntax, 900 + 1800 * input));
+            expect_agreement(text, syntax, "long input without NULs under several pairs");
+        }
+    }
+}
+
 // A generated line that does not hold `avoided`, so that a comment stays open, or shut, across it.
 // It holds no carriage return but, now and then, one just before its line feed: the text is then
 // counted where it lies, window by window, rather than from a copy without carriage returns.
@@ -231,6 +261,36 @@ TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
                 text.append(edge - 40 + shift - text.size(), ' ');
                 text += tail;
                 expect_agreement(text, c_style, "shift " + std::to_string(shift));
+                expect_agreement(text, cpp_style, "shift " + std::to_string(shift));
+            }
+        }
+    }
+}
+
+// Lines with no delimiter, then one whose outcome the straight count carries from chunk to chunk,
+// shifted byte by byte across the edge between two chunks and between two scanned stretches: an
+// end before a long blank run and a start after it, with an end after it or not; a chunk with a
+// start whose last byte is a line feed, then a blank line; a line comment whose line ends in the
+// next chunk.
+TEST(LineCounterAgreement, TextWithoutDelimitersAcrossChunkEdges) {
+    const std::string blank_run(130, ' ');
+    const std::string tails[] = {
+        "x */" + blank_run + "/* y\nz\n", "x */" + blank_run + "/* y */\nz\n",
+        "a // b /* c\n\n\n  \nd\n",       "a /* b\n\n c */\n\ne\n",
+        "// " + blank_run + "\n\nf\n",
+    };
+    const Delimiters line_comment{"//", ""};
+    const CommentSyntax cpp_style = syntax_of({{"//", ""}, {"/*", "*/"}});
+    for (const std::string& tail : tails) {
+        for (std::size_t edge : {std::size_t{128}, std::size_t{8192}}) {
+            for (std::size_t shift = 0; shift < 80; ++shift) {
+                std::string text;
+                while (text.size() + 40 < edge - 40 + shift) {
+                    text += "int value = 12; / no delimiter * here\n";
+                }
+                text.append(edge - 40 + shift - text.size(), ' ');
+                text += tail + "int after = 1;\n" + std::string(200, 'q') + "\n";
+                expect_agreement(text, line_comment, "shift " + std::to_string(shift));
                 expect_agreement(text, cpp_style, "shift " + std::to_string(shift));
             }
         }
