@@ -596,6 +596,8 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
     const BitSorting sorting = Ops::pairs <= 2 ? bit_sorting_of(syntax) : BitSorting{};
     const bool by_bits = sorting.possible;
     const auto opened = static_cast<OpenComment>(sorting.pair_with_end + 1);
+    // With no start, no line is sorted: every line that is not blank is code.
+    const bool without_start = syntax.count == 1 && syntax.pairs[0].start.empty();
     // Sorting by bits asks for the end candidates of every chunk with a start, inside a comment
     // or not: finding them chunk by chunk when asked costs it more than finding them for every
     // window with the rest.
@@ -623,6 +625,9 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
                     used += count_plain_text<true, true>(text + used, size - used, scanner, opened,
                                                          in_comment_here, counted);
                 }
+            } else if (without_start && in_comment_here == 0) {
+                used += count_plain_text<false, false>(text + used, size - used, scanner, opened,
+                                                       in_comment_here, counted);
             }
         }
         const std::size_t left = size - used;

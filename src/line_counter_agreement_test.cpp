@@ -117,8 +117,8 @@ TEST(LineCounterAgreement, LongRandomTexts) {
 }
 
 // Generated text with no NUL, carriage return or Ctrl-Z: under a syntax whose lines are sorted by
-// bits, such text is counted straight from the scan, chunk by chunk, and handed to the windows only
-// where a line outgrows a piece and at the end.
+// bits, or with no start, such text is counted straight from the scan, chunk by chunk, and handed
+// to the windows only where a line outgrows a piece and at the end.
 TEST(LineCounterAgreement, LongTextsWithoutNulsOrCarriageReturns) {
     Generator generator{91};
     const auto plain = [](std::string text) {
@@ -130,7 +130,8 @@ TEST(LineCounterAgreement, LongTextsWithoutNulsOrCarriageReturns) {
         return text;
     };
     for (const Delimiters& delimiters :
-         {Delimiters{"//", ""}, Delimiters{"#", ""}, Delimiters{"/*", "*/"}}) {
+         {Delimiters{"//", ""}, Delimiters{"#", ""}, Delimiters{"/*", "*/"}, Delimiters{"", ""},
+          Delimiters{"", "*/"}}) {
         for (int input = 0; input < 3; ++input) {
             const std::string text = plain(random_text(generator, delimiters, 900 + 1800 * input));
             expect_agreement(text, delimiters, "long input without NULs " + std::to_string(input));
