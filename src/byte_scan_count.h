@@ -611,27 +611,33 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
     bool stopped = false;
     // Whether the end candidates of the next window are found with the rest of its masks.
     bool with_end_candidates = always_with_end_candidates;
+    // Whether the carriage returns of the next window are found with the rest of its masks: so
+    // after a window with CR LF line ends.
+    bool returns_expected = false;
     while (used < size) {
         // Plain text is counted straight from the scan where that was measured to pay: for a
-        // pair without an end, and for two pairs with each chunk scanned ahead. For one pair with
-        // an end, whose lines that need sorting come and go more often, masks built in a loop of
-        // their own ahead of the counting were faster.
+        // pair without an end or without a start, and for two pairs with each chunk scanned
+        // ahead. For one pair with an end, whose lines that need sorting come and go more often,
+        // masks built in a loop of their own ahead of the counting were faster. Text with CR LF
+        // line ends is never plain.
         if constexpr (Ops::pairs <= 2) {
-            if (by_bits && (in_comment_here == 0 || in_comment_here == opened)) {
-                if (!always_with_end_candidates) {
+            if (!returns_expected) {
+                const bool comment_can_be_sorted =
+                    in_comment_here == 0 || in_comment_here == opened;
+                if (by_bits && comment_can_be_sorted && !always_with_end_candidates) {
                     used += count_plain_text<false, false>(text + used, size - used, scanner,
                                                            opened, in_comment_here, counted);
-                } else if (Ops::pairs == 2) {
+                } else if (by_bits && comment_can_be_sorted && Ops::pairs == 2) {
                     used += count_plain_text<true, true>(text + used, size - used, scanner, opened,
                                                          in_comment_here, counted);
+                } else if (without_start && in_comment_here == 0) {
+                    used += count_plain_text<false, false>(text + used, size - used, scanner,
+                                                           opened, in_comment_here, counted);
                 }
-            } else if (without_start && in_comment_here == 0) {
-                used += count_plain_text<false, false>(text + used, size - used, scanner, opened,
-                                                       in_comment_here, counted);
             }
         }
         const std::size_t left = size - used;
-        build_masks(text + used, left, scanner, with_end_candidates, masks);
+        build_masks(text + used, left, scanner, with_end_candidates, returns_expected, masks);
         const auto count = [&](auto window) {
             const WindowEnd end = [&] {
                 if constexpr (Ops::pairs <= 2) {
@@ -656,6 +662,7 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
                                   ? count(Window<Ops, true>{text + used, left, masks, scanner})
                                   : count(Window<Ops, false>{text + used, left, masks, scanner});
         used += end.used;
+        returns_expected = masks.has_carriage_return;
         if (masks.stopped_at_cr_or_eot || end.stopped_before_cr) {
             stopped = true;
             break;

@@ -257,7 +257,12 @@ struct ChunkScanner {
     explicit ChunkScanner(const DelimiterPrefixes& prefixes)
         : start(prefixes.start), end(prefixes.end), start_with_end(prefixes.start_with_end) {}
 
-    // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable.
+    // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable. With
+    // `returns_expected` (CR LF text) the carriage returns are found with the rest, with no branch:
+    // in such text most chunks hold one and some do not, with no pattern a branch could learn.
+    // Elsewhere they are rare, as NUL and Ctrl-Z are, and a chunk that holds any of the three gets
+    // their lanes in a second pass.
+    template <bool returns_expected = false>
     ChunkBits scan(const unsigned char* data) const {
         using Vector = typename Ops::Vector;
         using Mask = typename Ops::Mask;
@@ -267,7 +272,7 @@ struct ChunkScanner {
         std::uint64_t carriage_returns = 0;
         std::uint64_t significant = 0;
         std::uint64_t start_candidates = 0;
-        std::uint64_t nul_or_eot = 0;
+        std::uint64_t rare = 0;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const Vector here = Ops::load(data + part);
             const Vector next = Ops::load(data + part + 1);
@@ -275,49 +280,64 @@ struct ChunkScanner {
                                                     Ops::splat(printable_limit));
             const Mask digit =
                 Ops::less_signed(Ops::add(here, Ops::splat(digit_shift)), Ops::splat(digit_limit));
-            const Mask nul_or_eot_lanes =
+            const Mask returns = Ops::equal(here, Ops::splat(static_cast<char>(carriage_return)));
+            Mask rare_lanes =
                 Ops::either(Ops::equal(here, Ops::splat(0)),
                             Ops::equal(here, Ops::splat(static_cast<char>(end_of_text))));
+            if constexpr (returns_expected) {
+                carriage_returns |= Ops::lanes(returns) << part;
+            } else {
+                rare_lanes = Ops::either(rare_lanes, returns);
+            }
             line_feeds |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
                           << part;
-            carriage_returns |=
-                Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))))
-                << part;
             significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
             start_candidates |= Ops::lanes(start.found(here, next)) << part;
-            nul_or_eot |= Ops::lanes(nul_or_eot_lanes) << part;
+            rare |= Ops::lanes(rare_lanes) << part;
         }
-        // Worked out for every chunk, with no branch: in CR LF text most chunks hold a carriage
-        // return and some do not, with no pattern a branch could learn.
-        const std::uint64_t feed_follows =
-            (line_feeds >> 1) |
-            (std::uint64_t{data[chunk_length] == line_feed} << (chunk_length - 1));
-        const RareBytes rare = nul_or_eot != 0 ? rare_bytes(data) : RareBytes{};
         ChunkBits bits;
         bits.line_feed = line_feeds;
         bits.significant = significant;
-        bits.start_candidate = start_candidates | rare.nul;
-        bits.nul = rare.nul;
-        bits.carriage_return = carriage_returns & feed_follows;
-        bits.cr_or_eot = (carriage_returns & ~feed_follows) | rare.end_of_text;
+        bits.start_candidate = start_candidates;
+        if constexpr (returns_expected) {
+            add_returns(data, carriage_returns, bits);
+        }
+        if (rare != 0) {
+            add_rare_bytes(data, bits);
+        }
         return bits;
     }
 
-    struct RareBytes {
-        std::uint64_t nul = 0;
-        std::uint64_t end_of_text = 0;
-    };
+    // Puts the carriage returns `carriage_returns` of the 64 bytes at `data` into `bits`, which
+    // holds their line feeds.
+    static void add_returns(const unsigned char* data, std::uint64_t carriage_returns,
+                            ChunkBits& bits) {
+        const std::uint64_t feed_follows =
+            (bits.line_feed >> 1) |
+            (std::uint64_t{data[chunk_length] == line_feed} << (chunk_length - 1));
+        bits.carriage_return = carriage_returns & feed_follows;
+        bits.cr_or_eot = carriage_returns & ~feed_follows;
+    }
 
-    // NUL and Ctrl-Z are rare: a chunk that holds either gets their lanes in a second pass.
-    static RareBytes rare_bytes(const unsigned char* data) {
-        RareBytes rare;
+    // Puts the NULs, Ctrl-Zs and carriage returns of the 64 bytes at `data` into `bits`, which
+    // holds their line feeds.
+    static void add_rare_bytes(const unsigned char* data, ChunkBits& bits) {
+        std::uint64_t nul = 0;
+        std::uint64_t end_of_text_bits = 0;
+        std::uint64_t carriage_returns = 0;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const typename Ops::Vector here = Ops::load(data + part);
-            rare.nul |= Ops::lanes(Ops::equal(here, Ops::splat(0))) << part;
-            rare.end_of_text |=
+            nul |= Ops::lanes(Ops::equal(here, Ops::splat(0))) << part;
+            end_of_text_bits |=
                 Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(end_of_text)))) << part;
+            carriage_returns |=
+                Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(carriage_return))))
+                << part;
         }
-        return rare;
+        add_returns(data, carriage_returns, bits);
+        bits.start_candidate |= nul;
+        bits.nul = nul;
+        bits.cr_or_eot |= end_of_text_bits;
     }
 
     // The bits of the 64 bytes at `data` where the end delimiter's prefix stands, with the NULs
@@ -344,8 +364,9 @@ struct ChunkScanner {
     }
 
     // All the bits of a chunk, the end delimiter's candidates among them.
+    template <bool returns_expected = false>
     ChunkBits scan_with_end(const unsigned char* data) const {
-        ChunkBits bits = scan(data);
+        ChunkBits bits = scan<returns_expected>(data);
         bits.end_candidate = end_candidates(data, bits.nul);
         return bits;
     }
@@ -358,7 +379,7 @@ struct ChunkScanner {
 template <typename Ops>
 [[gnu::noinline]] void build_masks(const unsigned char* text, std::size_t size,
                                    const ChunkScanner<Ops>& scanner, bool with_end_candidates,
-                                   WindowMasks& masks) {
+                                   bool returns_expected, WindowMasks& masks) {
     const std::size_t limit = std::min(size, window_length);
     // The chunks that are whole within the window and that the text reaches past.
     const std::size_t direct_chunks =
@@ -375,10 +396,11 @@ template <typename Ops>
     std::fill(std::begin(masks.end_candidates_found), std::end(masks.end_candidates_found), 0);
     std::size_t chunk = 0;
     // One loop for each way, so that neither tests which it is at every chunk.
-    const auto scan_direct_chunks = [&](auto with_end) {
+    const auto scan_direct_chunks = [&](auto with_end, auto returns) {
         for (; chunk < direct_chunks; ++chunk) {
             const unsigned char* const data = text + chunk * chunk_length;
-            const ChunkBits bits = with_end ? scanner.scan_with_end(data) : scanner.scan(data);
+            const ChunkBits bits = with_end ? scanner.template scan_with_end<returns>(data)
+                                            : scanner.template scan<returns>(data);
             if (bits.cr_or_eot != 0) {
                 break;
             }
@@ -395,9 +417,15 @@ template <typename Ops>
         }
     };
     if (with_end_candidates) {
-        scan_direct_chunks(std::true_type{});
+        if (returns_expected) {
+            scan_direct_chunks(std::true_type{}, std::true_type{});
+        } else {
+            scan_direct_chunks(std::true_type{}, std::false_type{});
+        }
+    } else if (returns_expected) {
+        scan_direct_chunks(std::false_type{}, std::true_type{});
     } else {
-        scan_direct_chunks(std::false_type{});
+        scan_direct_chunks(std::false_type{}, std::false_type{});
     }
     masks.has_nul = nuls_seen != 0;
     masks.has_carriage_return = carriage_returns_seen != 0;
