@@ -64,8 +64,10 @@ struct WindowMasks {
     std::uint64_t start_candidate[window_chunks];
     std::uint64_t end_candidate[window_chunks];
     std::uint64_t end_candidates_found[window_chunks / chunks_per_word];
+    // Where NULs stand; read only where `has_nul`.
     std::uint64_t nul[window_chunks];
-    // Carriage returns just before a line feed, the only ones the masks reach past.
+    // Carriage returns just before a line feed, the only ones the masks reach past; read only
+    // where `has_carriage_return`.
     std::uint64_t carriage_return[window_chunks];
     // The number of bytes the masks stand for: up to the end of the text, the window's length,
     // or the first Ctrl-Z or carriage return not followed by a line feed, whichever comes first.
@@ -395,13 +397,26 @@ template <typename Ops>
     masks.stopped_at_cr_or_eot = false;
     std::fill(std::begin(masks.end_candidates_found), std::end(masks.end_candidates_found), 0);
     std::size_t chunk = 0;
-    // One loop for each way, so that neither tests which it is at every chunk.
-    const auto scan_direct_chunks = [&](auto with_end, auto returns) {
+    // The NULs and carriage returns that a window holds at all are mostly none: their masks are
+    // kept only from the first chunk that holds one on, once those before it are cleared, and
+    // read only where the window has some.
+    bool rare_kept = false;
+    const auto keep_rare = [&] {
+        if (!rare_kept) {
+            std::fill(masks.nul, masks.nul + chunk, 0);
+            std::fill(masks.carriage_return, masks.carriage_return + chunk, 0);
+            rare_kept = true;
+        }
+    };
+    // One loop for each way, so that neither tests which it is at every chunk. Without
+    // `keeping_rare` it stops at the first chunk with a NUL or a carriage return too.
+    const auto scan_direct_chunks = [&](auto with_end, auto returns, auto keeping_rare) {
         for (; chunk < direct_chunks; ++chunk) {
             const unsigned char* const data = text + chunk * chunk_length;
             const ChunkBits bits = with_end ? scanner.template scan_with_end<returns>(data)
                                             : scanner.template scan<returns>(data);
-            if (bits.cr_or_eot != 0) {
+            if ((keeping_rare ? bits.cr_or_eot
+                              : bits.cr_or_eot | bits.nul | bits.carriage_return) != 0) {
                 break;
             }
             masks.line_feed[chunk] = bits.line_feed;
@@ -410,22 +425,30 @@ template <typename Ops>
             if (with_end) {
                 masks.end_candidate[chunk] = bits.end_candidate;
             }
-            masks.nul[chunk] = bits.nul;
-            masks.carriage_return[chunk] = bits.carriage_return;
-            nuls_seen |= bits.nul;
-            carriage_returns_seen |= bits.carriage_return;
+            if (keeping_rare) {
+                masks.nul[chunk] = bits.nul;
+                masks.carriage_return[chunk] = bits.carriage_return;
+                nuls_seen |= bits.nul;
+                carriage_returns_seen |= bits.carriage_return;
+            }
+        }
+    };
+    const auto scan_all_direct_chunks = [&](auto with_end) {
+        if (returns_expected) {
+            keep_rare();
+            scan_direct_chunks(with_end, std::true_type{}, std::true_type{});
+            return;
+        }
+        scan_direct_chunks(with_end, std::false_type{}, std::false_type{});
+        if (chunk < direct_chunks) {
+            keep_rare();
+            scan_direct_chunks(with_end, std::false_type{}, std::true_type{});
         }
     };
     if (with_end_candidates) {
-        if (returns_expected) {
-            scan_direct_chunks(std::true_type{}, std::true_type{});
-        } else {
-            scan_direct_chunks(std::true_type{}, std::false_type{});
-        }
-    } else if (returns_expected) {
-        scan_direct_chunks(std::false_type{}, std::true_type{});
+        scan_all_direct_chunks(std::true_type{});
     } else {
-        scan_direct_chunks(std::false_type{}, std::false_type{});
+        scan_all_direct_chunks(std::false_type{});
     }
     masks.has_nul = nuls_seen != 0;
     masks.has_carriage_return = carriage_returns_seen != 0;
@@ -437,6 +460,9 @@ template <typename Ops>
             masks.end_candidates_found[word] =
                 found == chunks_per_word ? ~std::uint64_t{0} : (std::uint64_t{1} << found) - 1;
         }
+    }
+    if (chunk * chunk_length < limit) {
+        keep_rare();
     }
     if (chunk < direct_chunks) {
         store_chunk(masks, chunk, scanner.scan_with_end(text + chunk * chunk_length), chunk_length);
@@ -480,8 +506,8 @@ struct Window {
             std::uint64_t& found = masks.end_candidates_found[chunk / chunks_per_word];
             const std::uint64_t bit = std::uint64_t{1} << (chunk % chunks_per_word);
             if ((found & bit) == 0) {
-                masks.end_candidate[chunk] =
-                    scanner.end_candidates(text + chunk * chunk_length, masks.nul[chunk]);
+                masks.end_candidate[chunk] = scanner.end_candidates(
+                    text + chunk * chunk_length, masks.has_nul ? masks.nul[chunk] : 0);
                 found |= bit;
             }
         }
