@@ -420,26 +420,35 @@ template <bool has_end, bool scan_ahead, typename Ops>
     // With `scan_ahead`, each chunk is scanned one turn ahead of its counting, so that what
     // decides how a chunk is counted is known early and a branch that goes the wrong way costs
     // less.
-    const auto scan = [&](std::size_t at) {
-        return has_end ? scanner.scan_with_end(text + at * chunk_length)
-                       : scanner.scan(text + at * chunk_length);
+    // Only what the counting reads, so that the compiler keeps no more in registers.
+    struct PlainBits {
+        std::uint64_t line_feed;
+        std::uint64_t significant;
+        std::uint64_t start_candidate;
+        std::uint64_t end_candidate;
+        std::uint64_t unusual;
     };
-    ChunkBits next_bits;
+    const auto scan = [&](std::size_t at) {
+        const ChunkBits bits = has_end ? scanner.scan_with_end(text + at * chunk_length)
+                                       : scanner.scan(text + at * chunk_length);
+        return PlainBits{bits.line_feed, bits.significant, bits.start_candidate, bits.end_candidate,
+                         bits.cr_or_eot | bits.nul | bits.carriage_return};
+    };
+    PlainBits next_bits{};
     if constexpr (scan_ahead) {
         next_bits = scan(0);
     }
-    for (; chunk < chunks; ++chunk) {
+    // Scanned ahead, the last chunk is left to the windows.
+    for (; scan_ahead ? chunk + 1 < chunks : chunk < chunks; ++chunk) {
         const unsigned char* const data = text + chunk * chunk_length;
-        ChunkBits bits;
+        PlainBits bits;
         if constexpr (scan_ahead) {
             bits = next_bits;
-            if (chunk + 1 < chunks) {
-                next_bits = scan(chunk + 1);
-            }
+            next_bits = scan(chunk + 1);
         } else {
             bits = scan(chunk);
         }
-        if ((bits.cr_or_eot | bits.nul | bits.carriage_return) != 0) {
+        if (bits.unusual != 0) {
             break;
         }
         const std::uint64_t feeds = bits.line_feed;
