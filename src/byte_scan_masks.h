@@ -256,15 +256,33 @@ struct ChunkScanner {
     PrefixVectors<Ops> end;
     PrefixVectors<Ops> start_with_end;
 
+    // Under one pair whose end is its start turned round, of two different bytes (`'/*' '*/'`),
+    // the start stands where the first byte is followed by the second and the end where the
+    // second is followed by the first: both are found from where the two bytes stand, with no
+    // look at the bytes one on.
+    bool reversed_pair = false;
+    unsigned char reversed_first = 0;
+    unsigned char reversed_second = 0;
+
     explicit ChunkScanner(const DelimiterPrefixes& prefixes)
-        : start(prefixes.start), end(prefixes.end), start_with_end(prefixes.start_with_end) {}
+        : start(prefixes.start), end(prefixes.end), start_with_end(prefixes.start_with_end) {
+        const DelimiterPrefix& opening = prefixes.start.prefixes[0];
+        const DelimiterPrefix& closing = prefixes.end.prefixes[0];
+        reversed_pair = Ops::pairs == 1 && prefixes.start.count == 1 && prefixes.end.count == 1 &&
+                        !opening.any_second && !closing.any_second &&
+                        opening.first != opening.second && opening.first == closing.second &&
+                        opening.second == closing.first;
+        reversed_first = opening.first;
+        reversed_second = opening.second;
+    }
 
     // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable. With
     // `returns_expected` (CR LF text) the carriage returns are found with the rest, with no branch:
     // in such text most chunks hold one and some do not, with no pattern a branch could learn.
     // Elsewhere they are rare, as NUL and Ctrl-Z are, and a chunk that holds any of the three gets
     // their lanes in a second pass.
-    template <bool returns_expected = false>
+    // With `reversed` (only where `reversed_pair`), the end candidates are found too.
+    template <bool returns_expected = false, bool reversed = false>
     ChunkBits scan(const unsigned char* data) const {
         using Vector = typename Ops::Vector;
         using Mask = typename Ops::Mask;
@@ -275,9 +293,10 @@ struct ChunkScanner {
         std::uint64_t significant = 0;
         std::uint64_t start_candidates = 0;
         std::uint64_t rare = 0;
+        std::uint64_t first_bytes = 0;
+        std::uint64_t second_bytes = 0;
         for (std::size_t part = 0; part < chunk_length; part += Ops::width) {
             const Vector here = Ops::load(data + part);
-            const Vector next = Ops::load(data + part + 1);
             const Mask printable = Ops::less_signed(Ops::add(here, Ops::splat(printable_shift)),
                                                     Ops::splat(printable_limit));
             const Mask digit =
@@ -294,8 +313,23 @@ struct ChunkScanner {
             line_feeds |= Ops::lanes(Ops::equal(here, Ops::splat(static_cast<char>(line_feed))))
                           << part;
             significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
-            start_candidates |= Ops::lanes(start.found(here, next)) << part;
+            if constexpr (reversed) {
+                first_bytes |= Ops::lanes(Ops::equal(here, start.first[0])) << part;
+                second_bytes |= Ops::lanes(Ops::equal(here, start.second[0])) << part;
+            } else {
+                start_candidates |= Ops::lanes(start.found(here, Ops::load(data + part + 1)))
+                                    << part;
+            }
             rare |= Ops::lanes(rare_lanes) << part;
+        }
+        std::uint64_t end_candidates = 0;
+        if constexpr (reversed) {
+            const auto followed_by = [&](std::uint64_t bytes, unsigned char byte) {
+                return (bytes >> 1) |
+                       (std::uint64_t{data[chunk_length] == byte} << (chunk_length - 1));
+            };
+            start_candidates = first_bytes & followed_by(second_bytes, reversed_second);
+            end_candidates = second_bytes & followed_by(first_bytes, reversed_first);
         }
         ChunkBits bits;
         bits.line_feed = line_feeds;
@@ -306,6 +340,9 @@ struct ChunkScanner {
         }
         if (rare != 0) {
             add_rare_bytes(data, bits);
+        }
+        if constexpr (reversed) {
+            bits.end_candidate = end_candidates | bits.nul;
         }
         return bits;
     }
@@ -366,8 +403,11 @@ struct ChunkScanner {
     }
 
     // All the bits of a chunk, the end delimiter's candidates among them.
-    template <bool returns_expected = false>
+    template <bool returns_expected = false, bool reversed = false>
     ChunkBits scan_with_end(const unsigned char* data) const {
+        if constexpr (reversed) {
+            return scan<returns_expected, true>(data);
+        }
         ChunkBits bits = scan<returns_expected>(data);
         bits.end_candidate = end_candidates(data, bits.nul);
         return bits;
@@ -410,11 +450,13 @@ template <typename Ops>
     };
     // One loop for each way, so that neither tests which it is at every chunk. Without
     // `keeping_rare` it stops at the first chunk with a NUL or a carriage return too.
-    const auto scan_direct_chunks = [&](auto with_end, auto returns, auto keeping_rare) {
+    const auto scan_direct_chunks = [&](auto with_end, auto returns, auto keeping_rare,
+                                        auto reversed) {
         for (; chunk < direct_chunks; ++chunk) {
             const unsigned char* const data = text + chunk * chunk_length;
-            const ChunkBits bits = with_end ? scanner.template scan_with_end<returns>(data)
-                                            : scanner.template scan<returns>(data);
+            const ChunkBits bits = with_end
+                                       ? scanner.template scan_with_end<returns, reversed>(data)
+                                       : scanner.template scan<returns>(data);
             if ((keeping_rare ? bits.cr_or_eot
                               : bits.cr_or_eot | bits.nul | bits.carriage_return) != 0) {
                 break;
@@ -433,22 +475,24 @@ template <typename Ops>
             }
         }
     };
-    const auto scan_all_direct_chunks = [&](auto with_end) {
+    const auto scan_all_direct_chunks = [&](auto with_end, auto reversed) {
         if (returns_expected) {
             keep_rare();
-            scan_direct_chunks(with_end, std::true_type{}, std::true_type{});
+            scan_direct_chunks(with_end, std::true_type{}, std::true_type{}, reversed);
             return;
         }
-        scan_direct_chunks(with_end, std::false_type{}, std::false_type{});
+        scan_direct_chunks(with_end, std::false_type{}, std::false_type{}, reversed);
         if (chunk < direct_chunks) {
             keep_rare();
-            scan_direct_chunks(with_end, std::false_type{}, std::true_type{});
+            scan_direct_chunks(with_end, std::false_type{}, std::true_type{}, reversed);
         }
     };
-    if (with_end_candidates) {
-        scan_all_direct_chunks(std::true_type{});
+    if (!with_end_candidates) {
+        scan_all_direct_chunks(std::false_type{}, std::false_type{});
+    } else if (Ops::pairs == 1 && scanner.reversed_pair) {
+        scan_all_direct_chunks(std::true_type{}, std::true_type{});
     } else {
-        scan_all_direct_chunks(std::false_type{});
+        scan_all_direct_chunks(std::true_type{}, std::false_type{});
     }
     masks.has_nul = nuls_seen != 0;
     masks.has_carriage_return = carriage_returns_seen != 0;
