@@ -394,7 +394,7 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
 // are sorted by bits. Gives where the line open where it stopped begins, for the masks to go on
 // from there; it stops too where fewer than `chunk_reach` bytes are left.
 // `opened` is what `in_comment` holds while a comment is open.
-template <bool has_end, bool scan_ahead, typename Ops>
+template <bool has_end, bool scan_ahead, PrefixShape shaped = PrefixShape::any, typename Ops>
 [[gnu::noinline]] std::size_t count_plain_text(const unsigned char* text, std::size_t size,
                                                const ChunkScanner<Ops>& scanner, OpenComment opened,
                                                OpenComment& in_comment, FileCounts& counts) {
@@ -426,13 +426,16 @@ template <bool has_end, bool scan_ahead, typename Ops>
         std::uint64_t significant;
         std::uint64_t start_candidate;
         std::uint64_t end_candidate;
+        std::uint64_t start_with_end;
         std::uint64_t unusual;
     };
     const auto scan = [&](std::size_t at) {
-        const ChunkBits bits = has_end ? scanner.scan_with_end(text + at * chunk_length)
-                                       : scanner.scan(text + at * chunk_length);
-        return PlainBits{bits.line_feed, bits.significant, bits.start_candidate, bits.end_candidate,
-                         bits.cr_or_eot | bits.nul | bits.carriage_return};
+        const ChunkBits bits =
+            has_end ? scanner.template scan_with_end<false, shaped>(text + at * chunk_length)
+                    : scanner.scan(text + at * chunk_length);
+        return PlainBits{bits.line_feed,       bits.significant,
+                         bits.start_candidate, bits.end_candidate,
+                         bits.start_with_end,  bits.cr_or_eot | bits.nul | bits.carriage_return};
     };
     PlainBits next_bits{};
     if constexpr (scan_ahead) {
@@ -492,7 +495,9 @@ template <bool has_end, bool scan_ahead, typename Ops>
             sorting = true;
         }
         std::uint64_t starts_with_end = bits.start_candidate;
-        if constexpr (two_pairs) {
+        if constexpr (two_pairs && shaped != PrefixShape::any) {
+            starts_with_end = bits.start_with_end;
+        } else if constexpr (two_pairs) {
             starts_with_end = scanner.starts_with_end(data) & bits.start_candidate;
         }
         sort_chunk_lines<Ops, has_end, two_pairs>(
@@ -636,6 +641,10 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
                 if (by_bits && comment_can_be_sorted && !always_with_end_candidates) {
                     used += count_plain_text<false, false>(text + used, size - used, scanner,
                                                            opened, in_comment_here, counted);
+                } else if (by_bits && comment_can_be_sorted && Ops::pairs == 2 &&
+                           scanner.shape == PrefixShape::line_and_reversed_pair) {
+                    used += count_plain_text<true, true, PrefixShape::line_and_reversed_pair>(
+                        text + used, size - used, scanner, opened, in_comment_here, counted);
                 } else if (by_bits && comment_can_be_sorted && Ops::pairs == 2) {
                     used += count_plain_text<true, true>(text + used, size - used, scanner, opened,
                                                          in_comment_here, counted);

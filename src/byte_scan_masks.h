@@ -154,6 +154,9 @@ DelimiterPrefixes prefixes_of(const CommentSyntax& syntax) {
     return prefixes;
 }
 
+// What the prefixes of a syntax have in common, for a scan made for it (see ChunkScanner).
+enum class PrefixShape { any, reversed_pair, line_and_reversed_pair };
+
 // The bits of one chunk, bit i for its byte i.
 struct ChunkBits {
     std::uint64_t line_feed = 0;
@@ -161,6 +164,8 @@ struct ChunkBits {
     std::uint64_t start_candidate = 0;
     // Only where the chunk is scanned with its end candidates.
     std::uint64_t end_candidate = 0;
+    // Only from a scan made for the prefixes' shape: the starts of the pair with an end.
+    std::uint64_t start_with_end = 0;
     std::uint64_t nul = 0;
     std::uint64_t carriage_return = 0;
     // Ctrl-Z and the carriage returns not followed by a line feed, which the window must end
@@ -256,24 +261,39 @@ struct ChunkScanner {
     PrefixVectors<Ops> end;
     PrefixVectors<Ops> start_with_end;
 
-    // Under one pair whose end is its start turned round, of two different bytes (`'/*' '*/'`),
-    // the start stands where the first byte is followed by the second and the end where the
-    // second is followed by the first: both are found from where the two bytes stand, with no
-    // look at the bytes one on.
-    bool reversed_pair = false;
-    unsigned char reversed_first = 0;
-    unsigned char reversed_second = 0;
+    // Where every prefix is of two bytes, x and y, turned round from one another (`shape` is not
+    // `any`), a pair's start xy stands where x is followed by y and its end yx where y is
+    // followed by x: both are found from where the two bytes stand, with no look at the bytes one
+    // on. So too a second pair's start xx, a line comment's (`'//'` with `'/*' '*/'`).
+    PrefixShape shape = PrefixShape::any;
+    unsigned char first_byte = 0;
+    unsigned char second_byte = 0;
 
     explicit ChunkScanner(const DelimiterPrefixes& prefixes)
         : start(prefixes.start), end(prefixes.end), start_with_end(prefixes.start_with_end) {
-        const DelimiterPrefix& opening = prefixes.start.prefixes[0];
+        const DelimiterPrefix& opening = prefixes.start_with_end.prefixes[0];
         const DelimiterPrefix& closing = prefixes.end.prefixes[0];
-        reversed_pair = Ops::pairs == 1 && prefixes.start.count == 1 && prefixes.end.count == 1 &&
-                        !opening.any_second && !closing.any_second &&
-                        opening.first != opening.second && opening.first == closing.second &&
-                        opening.second == closing.first;
-        reversed_first = opening.first;
-        reversed_second = opening.second;
+        first_byte = opening.first;
+        second_byte = opening.second;
+        const auto is = [](const DelimiterPrefix& prefix, unsigned char first,
+                           unsigned char second) {
+            return !prefix.any_second && prefix.first == first && prefix.second == second;
+        };
+        if (prefixes.start_with_end.count != 1 || prefixes.end.count != 1 ||
+            first_byte == second_byte || !is(opening, first_byte, second_byte) ||
+            !is(closing, second_byte, first_byte)) {
+            return;
+        }
+        const PrefixSet& starts = prefixes.start;
+        if (Ops::pairs == 1 && starts.count == 1) {
+            shape = PrefixShape::reversed_pair;
+        } else if (Ops::pairs == 2 && starts.count == 2 &&
+                   ((is(starts.prefixes[0], first_byte, first_byte) &&
+                     is(starts.prefixes[1], first_byte, second_byte)) ||
+                    (is(starts.prefixes[1], first_byte, first_byte) &&
+                     is(starts.prefixes[0], first_byte, second_byte)))) {
+            shape = PrefixShape::line_and_reversed_pair;
+        }
     }
 
     // The bits of the 64 bytes at `data`, `chunk_reach` of which must be readable. With
@@ -281,9 +301,11 @@ struct ChunkScanner {
     // in such text most chunks hold one and some do not, with no pattern a branch could learn.
     // Elsewhere they are rare, as NUL and Ctrl-Z are, and a chunk that holds any of the three gets
     // their lanes in a second pass.
-    // With `reversed` (only where `reversed_pair`), the end candidates are found too.
-    template <bool returns_expected = false, bool reversed = false>
+    // With a `shaped` scan (only where the prefixes have that `shape`), the end candidates and
+    // the starts of the pair with an end are found too.
+    template <bool returns_expected = false, PrefixShape shaped = PrefixShape::any>
     ChunkBits scan(const unsigned char* data) const {
+        constexpr bool reversed = shaped != PrefixShape::any;
         using Vector = typename Ops::Vector;
         using Mask = typename Ops::Mask;
         // Plain words, put into the chunk's bits only at the end: the compiler keeps them in
@@ -314,8 +336,8 @@ struct ChunkScanner {
                           << part;
             significant |= Ops::lanes(Ops::and_not(printable, digit)) << part;
             if constexpr (reversed) {
-                first_bytes |= Ops::lanes(Ops::equal(here, start.first[0])) << part;
-                second_bytes |= Ops::lanes(Ops::equal(here, start.second[0])) << part;
+                first_bytes |= Ops::lanes(Ops::equal(here, start_with_end.first[0])) << part;
+                second_bytes |= Ops::lanes(Ops::equal(here, start_with_end.second[0])) << part;
             } else {
                 start_candidates |= Ops::lanes(start.found(here, Ops::load(data + part + 1)))
                                     << part;
@@ -323,13 +345,19 @@ struct ChunkScanner {
             rare |= Ops::lanes(rare_lanes) << part;
         }
         std::uint64_t end_candidates = 0;
+        std::uint64_t starts_with_end = 0;
         if constexpr (reversed) {
             const auto followed_by = [&](std::uint64_t bytes, unsigned char byte) {
                 return (bytes >> 1) |
                        (std::uint64_t{data[chunk_length] == byte} << (chunk_length - 1));
             };
-            start_candidates = first_bytes & followed_by(second_bytes, reversed_second);
-            end_candidates = second_bytes & followed_by(first_bytes, reversed_first);
+            const std::uint64_t first_follows = followed_by(first_bytes, first_byte);
+            starts_with_end = first_bytes & followed_by(second_bytes, second_byte);
+            end_candidates = second_bytes & first_follows;
+            start_candidates = starts_with_end;
+            if constexpr (shaped == PrefixShape::line_and_reversed_pair) {
+                start_candidates |= first_bytes & first_follows;
+            }
         }
         ChunkBits bits;
         bits.line_feed = line_feeds;
@@ -343,6 +371,7 @@ struct ChunkScanner {
         }
         if constexpr (reversed) {
             bits.end_candidate = end_candidates | bits.nul;
+            bits.start_with_end = starts_with_end;
         }
         return bits;
     }
@@ -403,10 +432,10 @@ struct ChunkScanner {
     }
 
     // All the bits of a chunk, the end delimiter's candidates among them.
-    template <bool returns_expected = false, bool reversed = false>
+    template <bool returns_expected = false, PrefixShape shaped = PrefixShape::any>
     ChunkBits scan_with_end(const unsigned char* data) const {
-        if constexpr (reversed) {
-            return scan<returns_expected, true>(data);
+        if constexpr (shaped != PrefixShape::any) {
+            return scan<returns_expected, shaped>(data);
         }
         ChunkBits bits = scan<returns_expected>(data);
         bits.end_candidate = end_candidates(data, bits.nul);
@@ -487,12 +516,18 @@ template <typename Ops>
             scan_direct_chunks(with_end, std::false_type{}, std::true_type{}, reversed);
         }
     };
+    using Any = std::integral_constant<PrefixShape, PrefixShape::any>;
     if (!with_end_candidates) {
-        scan_all_direct_chunks(std::false_type{}, std::false_type{});
-    } else if (Ops::pairs == 1 && scanner.reversed_pair) {
-        scan_all_direct_chunks(std::true_type{}, std::true_type{});
+        scan_all_direct_chunks(std::false_type{}, Any{});
+    } else if (Ops::pairs == 1 && scanner.shape == PrefixShape::reversed_pair) {
+        scan_all_direct_chunks(std::true_type{},
+                               std::integral_constant<PrefixShape, PrefixShape::reversed_pair>{});
+    } else if (Ops::pairs == 2 && scanner.shape == PrefixShape::line_and_reversed_pair) {
+        scan_all_direct_chunks(
+            std::true_type{},
+            std::integral_constant<PrefixShape, PrefixShape::line_and_reversed_pair>{});
     } else {
-        scan_all_direct_chunks(std::true_type{}, std::false_type{});
+        scan_all_direct_chunks(std::true_type{}, Any{});
     }
     masks.has_nul = nuls_seen != 0;
     masks.has_carriage_return = carriage_returns_seen != 0;
