@@ -222,6 +222,17 @@ TEST(LineCounterAgreement, LongCommentsOfEachPairBetweenLongRunsOfCode) {
     }
 }
 
+// Copies of `line`, then blanks, up to `shift` bytes past the point 40 bytes before `edge`: what
+// follows begins there, so that as `shift` grows it moves byte by byte across the edge.
+std::string lines_up_to_edge(std::string_view line, std::size_t edge, std::size_t shift) {
+    std::string text;
+    while (text.size() + 40 < edge - 40 + shift) {
+        text += line;
+    }
+    text.append(edge - 40 + shift - text.size(), ' ');
+    return text;
+}
+
 // A delimiter, a NUL, a carriage return or a line of exactly one piece's length, shifted byte by
 // byte across the edge between two 64-byte chunks and between two scanned stretches.
 TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
@@ -255,12 +266,8 @@ TEST(LineCounterAgreement, TrickyLinesAcrossChunkAndStretchEdges) {
     for (const std::string& tail : tricky) {
         for (std::size_t edge : {std::size_t{64}, std::size_t{8192}}) {
             for (std::size_t shift = 0; shift < 80; ++shift) {
-                std::string text;
-                while (text.size() + 40 < edge - 40 + shift) {
-                    text += "int value = 12; // some code here\n";
-                }
-                text.append(edge - 40 + shift - text.size(), ' ');
-                text += tail;
+                const std::string text =
+                    lines_up_to_edge("int value = 12; // some code here\n", edge, shift) + tail;
                 expect_agreement(text, c_style, "shift " + std::to_string(shift));
                 expect_agreement(text, cpp_style, "shift " + std::to_string(shift));
             }
@@ -285,12 +292,9 @@ TEST(LineCounterAgreement, TextWithoutDelimitersAcrossChunkEdges) {
     for (const std::string& tail : tails) {
         for (std::size_t edge : {std::size_t{128}, std::size_t{8192}}) {
             for (std::size_t shift = 0; shift < 80; ++shift) {
-                std::string text;
-                while (text.size() + 40 < edge - 40 + shift) {
-                    text += "int value = 12; / no delimiter * here\n";
-                }
-                text.append(edge - 40 + shift - text.size(), ' ');
-                text += tail + "int after = 1;\n" + std::string(200, 'q') + "\n";
+                const std::string text =
+                    lines_up_to_edge("int value = 12; / no delimiter * here\n", edge, shift) +
+                    tail + "int after = 1;\n" + std::string(200, 'q') + "\n";
                 expect_agreement(text, line_comment, "shift " + std::to_string(shift));
                 expect_agreement(text, cpp_style, "shift " + std::to_string(shift));
             }
