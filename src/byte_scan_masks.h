@@ -480,12 +480,11 @@ template <typename Ops>
     // One loop for each way, so that neither tests which it is at every chunk. Without
     // `keeping_rare` it stops at the first chunk with a NUL or a carriage return too.
     const auto scan_direct_chunks = [&](auto with_end, auto returns, auto keeping_rare,
-                                        auto reversed) {
+                                        auto shaped) {
         for (; chunk < direct_chunks; ++chunk) {
             const unsigned char* const data = text + chunk * chunk_length;
-            const ChunkBits bits = with_end
-                                       ? scanner.template scan_with_end<returns, reversed>(data)
-                                       : scanner.template scan<returns>(data);
+            const ChunkBits bits = with_end ? scanner.template scan_with_end<returns, shaped>(data)
+                                            : scanner.template scan<returns>(data);
             if ((keeping_rare ? bits.cr_or_eot
                               : bits.cr_or_eot | bits.nul | bits.carriage_return) != 0) {
                 break;
@@ -504,16 +503,16 @@ template <typename Ops>
             }
         }
     };
-    const auto scan_all_direct_chunks = [&](auto with_end, auto reversed) {
+    const auto scan_all_direct_chunks = [&](auto with_end, auto shaped) {
         if (returns_expected) {
             keep_rare();
-            scan_direct_chunks(with_end, std::true_type{}, std::true_type{}, reversed);
+            scan_direct_chunks(with_end, std::true_type{}, std::true_type{}, shaped);
             return;
         }
-        scan_direct_chunks(with_end, std::false_type{}, std::false_type{}, reversed);
+        scan_direct_chunks(with_end, std::false_type{}, std::false_type{}, shaped);
         if (chunk < direct_chunks) {
             keep_rare();
-            scan_direct_chunks(with_end, std::false_type{}, std::true_type{}, reversed);
+            scan_direct_chunks(with_end, std::false_type{}, std::true_type{}, shaped);
         }
     };
     using Any = std::integral_constant<PrefixShape, PrefixShape::any>;
