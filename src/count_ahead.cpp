@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -22,6 +23,14 @@ constexpr std::size_t worker_stack_size = std::size_t{512} << 10;
 // How many entries may be in flight for each counting thread: enough that no thread waits for the
 // giving one, few enough that memory stays flat.
 constexpr std::size_t entries_per_thread = 16;
+
+// Once the oldest entry has kept the giving thread waiting longer than this, which a file in
+// memory does not, at least this many entries may be in flight from then on: files not in memory
+// take from a fraction of a millisecond to tens of them each to read, and while the oldest waits
+// for the disk, the threads read the files behind it rather than wait with it for room to queue
+// more. The room for them is had from the start.
+constexpr std::chrono::milliseconds wait_that_widens{2};
+constexpr std::size_t entries_in_flight_after_a_wait = 1024;
 
 // At most this many stretches a file, so that their counts take little room however large it is.
 constexpr std::size_t most_stretches = 1024;
@@ -98,6 +107,9 @@ struct CountAheadState {
     unsigned threads = 1;
     std::unique_ptr<Slot[]> slots;
     std::size_t slot_count = 0;
+    // How many entries may be in flight now, at most `slot_count`; read and written by the giving
+    // thread alone.
+    std::size_t in_flight_allowed = 0;
     // The giving thread's block: the one it was given, or else its own.
     ReadBlock* giver_block = nullptr;
     std::unique_ptr<ReadBlock> own_giver_block;
@@ -575,7 +587,8 @@ void refuse_worker_starts_for_testing(bool refuse) {
 
 bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSyntax& syntax,
                           ReadBlock* giver_block) {
-    const std::size_t slot_count = entries_per_thread * threads;
+    const std::size_t in_flight_allowed = entries_per_thread * threads;
+    const std::size_t slot_count = std::max(in_flight_allowed, entries_in_flight_after_a_wait);
     std::unique_ptr<CountAheadState> state(new (std::nothrow) CountAheadState);
     // Room for every worker from the start: starting one then allocates nothing but its block and
     // the thread.
@@ -606,6 +619,7 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSynt
     state->workers = std::move(workers);
     state->slots = std::move(slots);
     state->slot_count = slot_count;
+    state->in_flight_allowed = in_flight_allowed;
     state->stretching = std::move(stretching);
     state->giver_block = giver_block;
     ahead.state = std::move(state);
@@ -614,7 +628,7 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSynt
 
 bool has_room(const CountAhead& handle) {
     const CountAheadState& ahead = *handle.state;
-    return ahead.queued - ahead.oldest < ahead.slot_count && room_for_shared_directory();
+    return ahead.queued - ahead.oldest < ahead.in_flight_allowed && room_for_shared_directory();
 }
 
 bool queue_file(CountAhead& handle, const Match& match, std::string_view pattern) {
@@ -642,6 +656,9 @@ std::size_t oldest_ready(CountAhead& handle, bool wait) {
     }
     if (wait && ahead.oldest < ahead.queued) {
         Slot& oldest = slot_of(ahead, ahead.oldest);
+        const bool waits = oldest.state != EntryState::ready;
+        const auto began =
+            waits ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         while (oldest.state != EntryState::ready) {
             // Rather than sleep, count what no worker has taken yet, the oldest first.
             const Taken taken = take_work(ahead, 1);
@@ -656,6 +673,10 @@ std::size_t oldest_ready(CountAhead& handle, bool wait) {
                     return oldest.state == EntryState::ready || ahead.untaken > 0;
                 });
             }
+        }
+        if (waits && ahead.in_flight_allowed < ahead.slot_count &&
+            std::chrono::steady_clock::now() - began > wait_that_widens) {
+            ahead.in_flight_allowed = ahead.slot_count;
         }
     }
     std::size_t ready = 0;
