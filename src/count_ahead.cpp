@@ -742,3 +742,7 @@ CountAhead::~CountAhead() {
 std::size_t workers_running_for_testing(const CountAhead& ahead) {
     return ahead.state->worker_count;
 }
+
+void widen_in_flight_for_testing(CountAhead& ahead) {
+    ahead.state->in_flight_allowed = ahead.state->slot_count;
+}
