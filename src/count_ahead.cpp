@@ -104,11 +104,11 @@ struct Worker {
 
 }  // namespace
 
-// Entries are numbered in the order they were queued; entry n lives in slots[n % first_slots],
-// among the slots first in use, and once the entries in flight have been widened, from entry
-// `widened_at` on (a multiple of `first_slots`), in slots[(first_slots + n - widened_at) %
-// slot_count]: those come after the slots of every entry before, which are free again before
-// an entry after takes them.
+// Entries are numbered in the order they were queued; entry n lives at place n % first_slots,
+// among the places first in use, and once the entries in flight have been widened, from entry
+// `widened_at` on (a multiple of `first_slots`), at place (first_slots + n - widened_at) %
+// slot_count: those come after the places of every entry before, which are free again before
+// an entry after takes them. The places from `first_slots` on are in `more_slots`.
 struct CountAheadState {
     CommentSyntax syntax;
     unsigned threads = 1;
@@ -116,6 +116,7 @@ struct CountAheadState {
     std::size_t slot_count = 0;
     std::size_t first_slots = 0;
     // Set under the lock by the giving thread, which alone reads them without it.
+    std::unique_ptr<Slot[]> more_slots;
     bool widened = false;
     std::uint64_t widened_at = 0;
     // How many entries may be in flight now, at most `slot_count`, and whether they are to be
@@ -195,12 +196,17 @@ std::size_t place_of(const CountAheadState& ahead, std::uint64_t entry) {
     return (ahead.first_slots + (entry - ahead.widened_at)) % ahead.slot_count;
 }
 
+Slot& slot_at(const CountAheadState& ahead, std::size_t place) {
+    return place < ahead.first_slots ? ahead.slots[place]
+                                     : ahead.more_slots[place - ahead.first_slots];
+}
+
 Slot& slot_of(CountAheadState& ahead, std::uint64_t entry) {
-    return ahead.slots[place_of(ahead, entry)];
+    return slot_at(ahead, place_of(ahead, entry));
 }
 
 const Slot& slot_of(const CountAheadState& ahead, std::uint64_t entry) {
-    return ahead.slots[place_of(ahead, entry)];
+    return slot_at(ahead, place_of(ahead, entry));
 }
 
 std::uint64_t entry_of(const CountAheadState&, const Slot& slot) {
@@ -587,17 +593,20 @@ bool make_room_for_names(Slot* slots, std::size_t first, std::size_t end) {
 }
 
 // On the giving thread, before an entry is queued: the entries in flight are widened when they are
-// to be, at a multiple of `first_slots`. The slots beyond the first have not been used yet.
+// to be, at a multiple of `first_slots`, if the room for them can be had.
 void widen_when_due(CountAheadState& ahead) {
     if (!ahead.to_widen || ahead.queued % ahead.first_slots != 0) {
         return;
     }
     ahead.to_widen = false;
-    if (!make_room_for_names(ahead.slots.get(), ahead.first_slots, ahead.slot_count)) {
+    const std::size_t more = ahead.slot_count - ahead.first_slots;
+    std::unique_ptr<Slot[]> more_slots(new (std::nothrow) Slot[more]);
+    if (!more_slots || !make_room_for_names(more_slots.get(), 0, more)) {
         return;
     }
     std::unique_lock<std::mutex> held(ahead.lock, std::defer_lock);
     lock_soon(held);
+    ahead.more_slots = std::move(more_slots);
     ahead.widened = true;
     ahead.widened_at = ahead.queued;
     ahead.in_flight_allowed = ahead.slot_count;
@@ -647,7 +656,7 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSynt
     // Room for every worker from the start: starting one then allocates nothing but its block and
     // the thread.
     std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[threads - 1]);
-    std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[slot_count]);
+    std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[first_slots]);
     std::unique_ptr<std::uint64_t[]> stretching(new (std::nothrow) std::uint64_t[slot_count]);
     if (state && giver_block == nullptr) {
         state->own_giver_block = allocate_read_block();
@@ -762,8 +771,9 @@ void stop_counting_ahead(CountAhead& handle) {
     }
     ahead.worker_count = 0;
     // A file cut into stretches that were not all counted is still open.
-    for (std::size_t index = 0; index < ahead.slot_count; ++index) {
-        Slot& slot = ahead.slots[index];
+    for (std::size_t place = 0; place < (ahead.widened ? ahead.slot_count : ahead.first_slots);
+         ++place) {
+        Slot& slot = slot_at(ahead, place);
         if (slot.state == EntryState::stretching) {
             close_counted_file(ahead, slot.file, false);
         }
