@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -22,6 +23,15 @@ constexpr std::size_t worker_stack_size = std::size_t{512} << 10;
 // How many entries may be in flight for each counting thread: enough that no thread waits for the
 // giving one, few enough that memory stays flat.
 constexpr std::size_t entries_per_thread = 16;
+
+// Once the oldest entry has kept the giving thread waiting longer than this, which a file in
+// memory does not, at least this many entries may be in flight from then on: files not in memory
+// take from a fraction of a millisecond to tens of them each to read, and while the oldest waits
+// for the disk, the threads read the files behind it rather than wait with it for room to queue
+// more. The names of the entries beyond those first in flight get their room then, if it can be
+// had; else the entries in flight stay as they were.
+constexpr std::chrono::milliseconds wait_that_widens{2};
+constexpr std::size_t entries_in_flight_after_a_wait = 1024;
 
 // At most this many stretches a file, so that their counts take little room however large it is.
 constexpr std::size_t most_stretches = 1024;
@@ -81,6 +91,8 @@ struct Slot {
     std::size_t stretches_done = 0;
     std::unique_ptr<StretchCount[]> stretches;
     std::size_t stretch_room = 0;
+    // The entry that lives here, while it is in flight.
+    std::uint64_t number = 0;
 };
 
 // A counting thread besides the giving one, with the block it reads into.
@@ -92,12 +104,26 @@ struct Worker {
 
 }  // namespace
 
-// Entries are numbered in the order they were queued; entry n lives in slots[n % slot_count].
+// Entries are numbered in the order they were queued; entry n lives at place n % first_slots,
+// among the places first in use, and once the entries in flight have been widened, from entry
+// `widened_at` on (a multiple of `first_slots`), at place (first_slots + n - widened_at) %
+// slot_count: those come after the places of every entry before, which are free again before
+// an entry after takes them. The places from `first_slots` on are in `more_slots`.
 struct CountAheadState {
     CommentSyntax syntax;
     unsigned threads = 1;
     std::unique_ptr<Slot[]> slots;
     std::size_t slot_count = 0;
+    std::size_t first_slots = 0;
+    // Set under the lock by the giving thread, which alone reads them without it.
+    std::unique_ptr<Slot[]> more_slots;
+    bool widened = false;
+    std::uint64_t widened_at = 0;
+    // How many entries may be in flight now, at most `slot_count`, and whether they are to be
+    // widened once the next entry is queued at a multiple of `first_slots`; read and written by
+    // the giving thread alone.
+    std::size_t in_flight_allowed = 0;
+    bool to_widen = false;
     // The giving thread's block: the one it was given, or else its own.
     ReadBlock* giver_block = nullptr;
     std::unique_ptr<ReadBlock> own_giver_block;
@@ -163,19 +189,28 @@ struct Taken {
     bool empty() const { return file_count == 0 && stretched == nullptr; }
 };
 
+std::size_t place_of(const CountAheadState& ahead, std::uint64_t entry) {
+    if (!ahead.widened || entry < ahead.widened_at) {
+        return entry % ahead.first_slots;
+    }
+    return (ahead.first_slots + (entry - ahead.widened_at)) % ahead.slot_count;
+}
+
+Slot& slot_at(const CountAheadState& ahead, std::size_t place) {
+    return place < ahead.first_slots ? ahead.slots[place]
+                                     : ahead.more_slots[place - ahead.first_slots];
+}
+
 Slot& slot_of(CountAheadState& ahead, std::uint64_t entry) {
-    return ahead.slots[entry % ahead.slot_count];
+    return slot_at(ahead, place_of(ahead, entry));
 }
 
 const Slot& slot_of(const CountAheadState& ahead, std::uint64_t entry) {
-    return ahead.slots[entry % ahead.slot_count];
+    return slot_at(ahead, place_of(ahead, entry));
 }
 
-std::uint64_t entry_of(const CountAheadState& ahead, const Slot& slot) {
-    const auto index = static_cast<std::uint64_t>(&slot - ahead.slots.get());
-    // The entry in flight that lives in this slot.
-    const std::uint64_t size = ahead.slot_count;
-    return ahead.oldest + (index + size - ahead.oldest % size) % size;
+std::uint64_t entry_of(const CountAheadState&, const Slot& slot) {
+    return slot.number;
 }
 
 std::size_t awake_workers(const CountAheadState& ahead) {
@@ -539,9 +574,49 @@ std::size_t publish(CountAheadState& ahead, bool notify_later = false) {
     return wake_workers(ahead, wake_batch, 1, notify_later);
 }
 
+// Room for the names of an entry in each slot from `first` to `end`, so that a run that gives many
+// files allocates for none of them; false when there is not that much memory.
+bool make_room_for_names(Slot* slots, std::size_t first, std::size_t end) {
+    // The names' room is asked for as strings, which have no way to fail softly: first it is made
+    // sure that there is that much.
+    if (!memory_available((end - first) * names_of_an_entry * name_room + memory_left_to_the_run)) {
+        return false;
+    }
+    for (std::size_t index = first; index < end; ++index) {
+        Slot& slot = slots[index];
+        QueuedEntry& entry = slot.entry;
+        for (std::string* name : {&entry.name, &entry.path, &entry.system_path, &slot.pattern}) {
+            name->reserve(name_room);
+        }
+    }
+    return true;
+}
+
+// On the giving thread, before an entry is queued: the entries in flight are widened when they are
+// to be, at a multiple of `first_slots`, if the room for them can be had.
+void widen_when_due(CountAheadState& ahead) {
+    if (!ahead.to_widen || ahead.queued % ahead.first_slots != 0) {
+        return;
+    }
+    ahead.to_widen = false;
+    const std::size_t more = ahead.slot_count - ahead.first_slots;
+    std::unique_ptr<Slot[]> more_slots(new (std::nothrow) Slot[more]);
+    if (!more_slots || !make_room_for_names(more_slots.get(), 0, more)) {
+        return;
+    }
+    std::unique_lock<std::mutex> held(ahead.lock, std::defer_lock);
+    lock_soon(held);
+    ahead.more_slots = std::move(more_slots);
+    ahead.widened = true;
+    ahead.widened_at = ahead.queued;
+    ahead.in_flight_allowed = ahead.slot_count;
+}
+
 Slot& next_slot(CountAheadState& ahead, bool is_file, std::string_view name, std::string_view path,
                 std::string_view system_path) {
-    Slot& slot = slot_of(ahead, ahead.queued++);
+    widen_when_due(ahead);
+    Slot& slot = slot_of(ahead, ahead.queued);
+    slot.number = ahead.queued++;
     slot.entry.is_file = is_file;
     slot.entry.name.assign(name);
     slot.entry.path.assign(path);
@@ -575,37 +650,29 @@ void refuse_worker_starts_for_testing(bool refuse) {
 
 bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSyntax& syntax,
                           ReadBlock* giver_block) {
-    const std::size_t slot_count = entries_per_thread * threads;
+    const std::size_t first_slots = entries_per_thread * threads;
+    const std::size_t slot_count = std::max(first_slots, entries_in_flight_after_a_wait);
     std::unique_ptr<CountAheadState> state(new (std::nothrow) CountAheadState);
     // Room for every worker from the start: starting one then allocates nothing but its block and
     // the thread.
     std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[threads - 1]);
-    std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[slot_count]);
+    std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[first_slots]);
     std::unique_ptr<std::uint64_t[]> stretching(new (std::nothrow) std::uint64_t[slot_count]);
     if (state && giver_block == nullptr) {
         state->own_giver_block = allocate_read_block();
         giver_block = state->own_giver_block.get();
     }
-    // The names' room is asked for as strings, which have no way to fail softly: first it is made
-    // sure that there is that much.
     if (!state || !workers || !slots || !stretching || giver_block == nullptr ||
-        !memory_available(slot_count * names_of_an_entry * name_room + memory_left_to_the_run)) {
+        !make_room_for_names(slots.get(), 0, first_slots)) {
         return false;
-    }
-    // Room for the names of most files from the start, so that a run that gives many allocates
-    // for none of them.
-    for (std::size_t index = 0; index < slot_count; ++index) {
-        Slot& slot = slots[index];
-        QueuedEntry& entry = slot.entry;
-        for (std::string* name : {&entry.name, &entry.path, &entry.system_path, &slot.pattern}) {
-            name->reserve(name_room);
-        }
     }
     state->syntax = syntax;
     state->threads = threads;
     state->workers = std::move(workers);
     state->slots = std::move(slots);
     state->slot_count = slot_count;
+    state->first_slots = first_slots;
+    state->in_flight_allowed = first_slots;
     state->stretching = std::move(stretching);
     state->giver_block = giver_block;
     ahead.state = std::move(state);
@@ -614,7 +681,7 @@ bool start_counting_ahead(CountAhead& ahead, unsigned threads, const CommentSynt
 
 bool has_room(const CountAhead& handle) {
     const CountAheadState& ahead = *handle.state;
-    return ahead.queued - ahead.oldest < ahead.slot_count && room_for_shared_directory();
+    return ahead.queued - ahead.oldest < ahead.in_flight_allowed && room_for_shared_directory();
 }
 
 bool queue_file(CountAhead& handle, const Match& match, std::string_view pattern) {
@@ -642,6 +709,9 @@ std::size_t oldest_ready(CountAhead& handle, bool wait) {
     }
     if (wait && ahead.oldest < ahead.queued) {
         Slot& oldest = slot_of(ahead, ahead.oldest);
+        const bool waits = oldest.state != EntryState::ready;
+        const auto began =
+            waits ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         while (oldest.state != EntryState::ready) {
             // Rather than sleep, count what no worker has taken yet, the oldest first.
             const Taken taken = take_work(ahead, 1);
@@ -656,6 +726,10 @@ std::size_t oldest_ready(CountAhead& handle, bool wait) {
                     return oldest.state == EntryState::ready || ahead.untaken > 0;
                 });
             }
+        }
+        if (waits && !ahead.widened && ahead.first_slots < ahead.slot_count &&
+            std::chrono::steady_clock::now() - began > wait_that_widens) {
+            ahead.to_widen = true;
         }
     }
     std::size_t ready = 0;
@@ -697,8 +771,9 @@ void stop_counting_ahead(CountAhead& handle) {
     }
     ahead.worker_count = 0;
     // A file cut into stretches that were not all counted is still open.
-    for (std::size_t index = 0; index < ahead.slot_count; ++index) {
-        Slot& slot = ahead.slots[index];
+    for (std::size_t place = 0; place < (ahead.widened ? ahead.slot_count : ahead.first_slots);
+         ++place) {
+        Slot& slot = slot_at(ahead, place);
         if (slot.state == EntryState::stretching) {
             close_counted_file(ahead, slot.file, false);
         }
@@ -720,4 +795,8 @@ CountAhead::~CountAhead() {
 
 std::size_t workers_running_for_testing(const CountAhead& ahead) {
     return ahead.state->worker_count;
+}
+
+void widen_in_flight_for_testing(CountAhead& ahead) {
+    ahead.state->to_widen = ahead.state->first_slots < ahead.state->slot_count;
 }

@@ -82,11 +82,37 @@ class CountAheadOrder : public ::testing::Test {
         return fixture;
     }
 
+    // Small files, each with counts of its own, among files that cannot be opened and names that
+    // matched nothing.
+    std::vector<Fixture> small_files_among_failures(int count) {
+        std::vector<Fixture> fixtures;
+        for (int index = 0; index < count; ++index) {
+            const std::string name = "small_" + std::to_string(index) + ".c";
+            if (index % 37 == 5) {
+                fixtures.push_back(missing(name));
+            } else if (index % 53 == 7) {
+                fixtures.push_back(no_match(name));
+            } else {
+                std::string text;
+                for (int line = 0; line < index % 11; ++line) {
+                    text += line % 3 == 0 ? "/* a\n" : line % 3 == 1 ? "x; */\n" : "\n";
+                }
+                fixtures.push_back(file(name, text));
+            }
+        }
+        return fixtures;
+    }
+
     // Queues every fixture, taking the results as a report would, and checks that they come back
-    // in order with the counts of each file counted alone.
-    static void expect_in_order(const std::vector<Fixture>& fixtures, unsigned threads) {
+    // in order with the counts of each file counted alone; with `widened`, as many entries in
+    // flight as after a file kept the giving thread waiting.
+    static void expect_in_order(const std::vector<Fixture>& fixtures, unsigned threads,
+                                bool widened = false) {
         CountAhead ahead;
         start_counting_ahead(ahead, threads, c_style);
+        if (widened) {
+            widen_in_flight_for_testing(ahead);
+        }
         std::size_t reported = 0;
         const auto take = [&](bool wait) {
             const std::size_t ready = oldest_ready(ahead, wait);
@@ -127,23 +153,22 @@ class CountAheadOrder : public ::testing::Test {
 // Many more files than the entries in flight, each with counts of its own, between files that
 // cannot be opened and names that matched nothing.
 TEST_F(CountAheadOrder, ManySmallFilesAmongFailures) {
-    std::vector<Fixture> fixtures;
-    for (int index = 0; index < 600; ++index) {
-        const std::string name = "small_" + std::to_string(index) + ".c";
-        if (index % 37 == 5) {
-            fixtures.push_back(missing(name));
-        } else if (index % 53 == 7) {
-            fixtures.push_back(no_match(name));
-        } else {
-            std::string text;
-            for (int line = 0; line < index % 11; ++line) {
-                text += line % 3 == 0 ? "/* a\n" : line % 3 == 1 ? "x; */\n" : "\n";
-            }
-            fixtures.push_back(file(name, text));
-        }
-    }
+    const std::vector<Fixture> fixtures = small_files_among_failures(600);
     for (const unsigned threads : {2u, 3u, 8u}) {
         expect_in_order(fixtures, threads);
+    }
+}
+
+// More entries than the room kept for them, so that each place is taken again and again: with
+// as many in flight as at the start, and as many as once a file has kept the giving thread
+// waiting, when the giving thread may queue nearly all that room ahead of the oldest.
+TEST_F(CountAheadOrder, MoreEntriesThanTheirRoomNarrowAndWidened) {
+    const std::vector<Fixture> fixtures = small_files_among_failures(2600);
+    for (const unsigned threads : {2u, 8u}) {
+        for (const bool widened : {false, true}) {
+            SCOPED_TRACE(widened ? "widened" : "narrow");
+            expect_in_order(fixtures, threads, widened);
+        }
     }
 }
 

@@ -12,3 +12,6 @@ void refuse_worker_starts_for_testing(bool refuse);
 
 // How many workers are running now.
 std::size_t workers_running_for_testing(const CountAhead& ahead);
+
+// As many entries in flight from now on as once the oldest has kept the giving thread waiting.
+void widen_in_flight_for_testing(CountAhead& ahead);

@@ -85,6 +85,7 @@ void free_read_ahead(ReadAheadQueue& queue, ReadAheadRecord& record) {
     }
     record.state = ReadAheadState::free;
     record.dropped = false;
+    record.taken = false;
     record.bytes = 0;
     record.below.clear();
     record.below_asked = 0;
@@ -108,10 +109,15 @@ bool queue_read_ahead(ReadAheadQueue& queue, bool walked_alike) {
     }
     if (free_record == nullptr) {
         // With no room left, what the walk comes to sooner takes the place of what it comes to
-        // last, if that is not yet begun.
+        // last, if that is not yet begun, or read and neither taken nor given up. A directory read
+        // far ahead would otherwise keep its record until the walk comes to it, while the walk
+        // reads itself those it comes to before.
         ReadAheadRecord* farthest = nullptr;
         for (ReadAheadRecord& record : queue.records) {
-            if (record.state == ReadAheadState::queued &&
+            const bool gives_way =
+                record.state == ReadAheadState::queued ||
+                (record.state == ReadAheadState::done && !record.dropped && !record.taken);
+            if (gives_way &&
                 (farthest == nullptr ||
                  queue.calls.walk_order(place_of(queue, record), place_of(queue, *farthest)) > 0)) {
                 farthest = &record;
@@ -202,6 +208,8 @@ ReadAheadRecord* wait_for_sought(ReadAheadQueue& queue, std::unique_lock<std::mu
             record.dropped = true;
             return nullptr;
         }
+        // Taken before the wait, so that no directory asked for meanwhile takes its place.
+        record.taken = true;
         queue.read.wait(held, [&record] { return record.state == ReadAheadState::done; });
         return &record;
     }

@@ -49,6 +49,8 @@ struct ReadAheadRecord {
     ReadAheadState state = ReadAheadState::free;
     // Given up by the walk while being read: the reader frees it.
     bool dropped = false;
+    // Read, and taken by the walk, which frees it once it has kept what was read.
+    bool taken = false;
     // Every subdirectory below it that a wildcard may enter is walked alike, in the order of
     // their names: the reader asks for its own subdirectories to be read ahead too.
     bool walked_alike = false;
@@ -165,7 +167,10 @@ bool is_below(std::basic_string_view<Char> way, std::basic_string_view<Char> dir
 void free_read_ahead(ReadAheadQueue& queue, ReadAheadRecord& record);
 
 // Under the lock: asks for the directory sought to be read ahead; false when there is no room. A
-// directory asked for already is not asked for again.
+// directory asked for already is not asked for again. With no room left, the directory the walk
+// comes to last gives way to the one sought when the walk comes to that sooner, unless its read is
+// under way or the walk has taken it: the records go to the directories the walk comes to next,
+// not to those it comes to only after them.
 bool queue_read_ahead(ReadAheadQueue& queue, bool walked_alike);
 
 // Under the lock, after `queue_read_ahead` asked for a directory: true when the readers are to be

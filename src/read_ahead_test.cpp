@@ -141,7 +141,7 @@ TEST(ReadAheadQueue, AsksForADirectoryOnce) {
     EXPECT_EQ(ways_in(queue, ReadAheadState::queued), std::vector<std::string>{"a"});
 }
 
-TEST(ReadAheadQueue, WhenFullWhatTheWalkComesToSoonerTakesThePlaceOfTheLastNotBegun) {
+TEST(ReadAheadQueue, WhenFullWhatTheWalkComesToSoonerTakesThePlaceOfTheLastNotBegunOrNotTaken) {
     ReadAheadQueue queue(calls_of_ways, 3);
     EXPECT_TRUE(ask(queue, "b"));
     EXPECT_TRUE(ask(queue, "d"));
@@ -153,13 +153,23 @@ TEST(ReadAheadQueue, WhenFullWhatTheWalkComesToSoonerTakesThePlaceOfTheLastNotBe
     EXPECT_TRUE(ask(queue, "a/z"));
     EXPECT_EQ(queue.in_use, 3u);
     EXPECT_EQ(ways_in(queue, ReadAheadState::queued), (std::vector<std::string>{"b", "a/z", "c"}));
-    // A read begun keeps its place: only c, not yet begun, may give way.
+    // A read under way keeps its place; one not begun, or read and not yet taken, gives way.
     queue.records[0].state = ReadAheadState::reading;
     queue.records[1].state = ReadAheadState::done;
     EXPECT_FALSE(ask(queue, "c/a"));
     EXPECT_TRUE(ask(queue, "a"));
     EXPECT_EQ(ways_in(queue, ReadAheadState::queued), std::vector<std::string>{"a"});
-    EXPECT_FALSE(ask(queue, "a/b"));
+    EXPECT_TRUE(ask(queue, "a/b"));
+    EXPECT_EQ(ways_in(queue, ReadAheadState::queued), (std::vector<std::string>{"a/b", "a"}));
+    EXPECT_TRUE(ways_in(queue, ReadAheadState::done).empty());
+    // b, under way, comes last, but the last that may give way is a/b.
+    EXPECT_FALSE(ask(queue, "a/c"));
+    // Read and taken by the walk: it keeps its place.
+    queue.records[1].state = ReadAheadState::done;
+    queue.records[1].taken = true;
+    queue.records[2].state = ReadAheadState::reading;
+    EXPECT_FALSE(ask(queue, "a/a"));
+    EXPECT_EQ(queue.in_use, 3u);
 }
 
 TEST(ReadAheadQueue, TakesAllItsRecordsOnceReadsWait) {
@@ -228,11 +238,12 @@ TEST(ReadAheadQueue, TheWalkTakesBackWhatIsNotBegunAndWaitsOnlyOnceReadsWait) {
     EXPECT_EQ(wait_for_sought(queue, held), nullptr);
     EXPECT_TRUE(queue.records[1].dropped);
     EXPECT_EQ(next_to_read(queue), &queue.records[2]);
-    // Read: the walk takes it.
+    // Read: the walk takes it, and it gives way to nothing asked for before it is let go of.
     queue.records[2].state = ReadAheadState::done;
     queue.records[2].readable = true;
     sought = "c";
     EXPECT_EQ(wait_for_sought(queue, held), &queue.records[2]);
+    EXPECT_TRUE(queue.records[2].taken);
     let_go_of_read(queue, queue.records[2], true, held);
     EXPECT_EQ(queue.records[2].state, ReadAheadState::free);
     EXPECT_EQ(queue.in_use, 1u);
