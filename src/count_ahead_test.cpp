@@ -83,11 +83,12 @@ class CountAheadOrder : public ::testing::Test {
     }
 
     // Small files, each with counts of its own, among files that cannot be opened and names that
-    // matched nothing.
-    std::vector<Fixture> small_files_among_failures(int count) {
+    // matched nothing. Their names begin with `prefix`, one for each test: ctest runs the tests
+    // at the same time, in one scratch directory.
+    std::vector<Fixture> small_files_among_failures(int count, const std::string& prefix) {
         std::vector<Fixture> fixtures;
         for (int index = 0; index < count; ++index) {
-            const std::string name = "small_" + std::to_string(index) + ".c";
+            const std::string name = prefix + std::to_string(index) + ".c";
             if (index % 37 == 5) {
                 fixtures.push_back(missing(name));
             } else if (index % 53 == 7) {
@@ -153,7 +154,7 @@ class CountAheadOrder : public ::testing::Test {
 // Many more files than the entries in flight, each with counts of its own, between files that
 // cannot be opened and names that matched nothing.
 TEST_F(CountAheadOrder, ManySmallFilesAmongFailures) {
-    const std::vector<Fixture> fixtures = small_files_among_failures(600);
+    const std::vector<Fixture> fixtures = small_files_among_failures(600, "small_");
     for (const unsigned threads : {2u, 3u, 8u}) {
         expect_in_order(fixtures, threads);
     }
@@ -163,7 +164,7 @@ TEST_F(CountAheadOrder, ManySmallFilesAmongFailures) {
 // as many in flight as at the start, and as many as once a file has kept the giving thread
 // waiting, when the giving thread may queue nearly all that room ahead of the oldest.
 TEST_F(CountAheadOrder, MoreEntriesThanTheirRoomNarrowAndWidened) {
-    const std::vector<Fixture> fixtures = small_files_among_failures(2600);
+    const std::vector<Fixture> fixtures = small_files_among_failures(2600, "room_");
     for (const unsigned threads : {2u, 8u}) {
         for (const bool widened : {false, true}) {
             SCOPED_TRACE(widened ? "widened" : "narrow");
