@@ -185,7 +185,13 @@ inline PieceEnd count_one_piece(Window<Ops, all_found>& window, std::size_t from
     const std::size_t feed = first_bit(masks.line_feed, from, window_end);
     const bool ends_line = feed < window_end;
     if (masks.has_carriage_return) {
-        const std::size_t return_at = first_bit(masks.carriage_return, from, window_end);
+        // The masks keep no carriage returns: found in the text, where any before `window_end`
+        // stands just before a line feed.
+        const void* const found = std::memchr(text + from, carriage_return, window_end - from);
+        const std::size_t return_at =
+            found != nullptr
+                ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text)
+                : window_end;
         if (return_at < window_end && !(ends_line && return_at + 1 == feed)) {
             return {from, false, false, true};
         }

@@ -66,13 +66,12 @@ struct WindowMasks {
     std::uint64_t end_candidates_found[window_chunks / chunks_per_word];
     // Where NULs stand; read only where `has_nul`.
     std::uint64_t nul[window_chunks];
-    // Carriage returns just before a line feed, the only ones the masks reach past; read only
-    // where `has_carriage_return`.
-    std::uint64_t carriage_return[window_chunks];
     // The number of bytes the masks stand for: up to the end of the text, the window's length,
     // or the first Ctrl-Z or carriage return not followed by a line feed, whichever comes first.
     std::size_t length = 0;
     bool has_nul = false;
+    // Whether the window holds a carriage return, which is then just before a line feed: the
+    // masks reach past no other.
     bool has_carriage_return = false;
     // A Ctrl-Z or a carriage return that has to be dropped stands at `length`.
     bool stopped_at_cr_or_eot = false;
@@ -198,9 +197,8 @@ inline bool store_chunk(WindowMasks& masks, std::size_t chunk, const ChunkBits& 
     masks.end_candidates_found[chunk / chunks_per_word] |= std::uint64_t{1}
                                                            << (chunk % chunks_per_word);
     masks.nul[chunk] = bits.nul & keep;
-    masks.carriage_return[chunk] = bits.carriage_return & keep;
     masks.has_nul = masks.has_nul || masks.nul[chunk] != 0;
-    masks.has_carriage_return = masks.has_carriage_return || masks.carriage_return[chunk] != 0;
+    masks.has_carriage_return = masks.has_carriage_return || (bits.carriage_return & keep) != 0;
     masks.length = chunk * chunk_length + length;
     masks.stopped_at_cr_or_eot = cr_or_eot != 0;
     return cr_or_eot == 0 && valid == chunk_length;
@@ -466,27 +464,30 @@ template <typename Ops>
     masks.stopped_at_cr_or_eot = false;
     std::fill(std::begin(masks.end_candidates_found), std::end(masks.end_candidates_found), 0);
     std::size_t chunk = 0;
-    // The NULs and carriage returns that a window holds at all are mostly none: their masks are
-    // kept only from the first chunk that holds one on, once those before it are cleared, and
-    // read only where the window has some.
-    bool rare_kept = false;
-    const auto keep_rare = [&] {
-        if (!rare_kept) {
+    // The NULs that a window holds at all are mostly none: their mask is kept only from the
+    // first chunk that holds one on, once those before it are cleared, and read only where the
+    // window has some.
+    bool nuls_kept = false;
+    const auto keep_nuls = [&] {
+        if (!nuls_kept) {
             std::fill(masks.nul, masks.nul + chunk, 0);
-            std::fill(masks.carriage_return, masks.carriage_return + chunk, 0);
-            rare_kept = true;
+            nuls_kept = true;
         }
     };
     // One loop for each way, so that neither tests which it is at every chunk. Without
-    // `keeping_rare` it stops at the first chunk with a NUL or a carriage return too.
-    const auto scan_direct_chunks = [&](auto with_end, auto returns, auto keeping_rare,
+    // `keeping_nuls` it stops at the first chunk with a NUL too, and outside CR LF text at the
+    // first with a carriage return.
+    const auto scan_direct_chunks = [&](auto with_end, auto returns, auto keeping_nuls,
                                         auto shaped) {
         for (; chunk < direct_chunks; ++chunk) {
             const unsigned char* const data = text + chunk * chunk_length;
             const ChunkBits bits = with_end ? scanner.template scan_with_end<returns, shaped>(data)
                                             : scanner.template scan<returns>(data);
-            if ((keeping_rare ? bits.cr_or_eot
-                              : bits.cr_or_eot | bits.nul | bits.carriage_return) != 0) {
+            // Outside CR LF text the loop that keeps the NULs gathers the carriage returns too.
+            const std::uint64_t stops =
+                keeping_nuls ? bits.cr_or_eot
+                             : bits.cr_or_eot | bits.nul | (returns ? 0 : bits.carriage_return);
+            if (stops != 0) {
                 break;
             }
             masks.line_feed[chunk] = bits.line_feed;
@@ -495,24 +496,27 @@ template <typename Ops>
             if (with_end) {
                 masks.end_candidate[chunk] = bits.end_candidate;
             }
-            if (keeping_rare) {
-                masks.nul[chunk] = bits.nul;
-                masks.carriage_return[chunk] = bits.carriage_return;
-                nuls_seen |= bits.nul;
+            if (returns || keeping_nuls) {
                 carriage_returns_seen |= bits.carriage_return;
+            }
+            if (keeping_nuls) {
+                masks.nul[chunk] = bits.nul;
+                nuls_seen |= bits.nul;
             }
         }
     };
     const auto scan_all_direct_chunks = [&](auto with_end, auto shaped) {
+        const auto scan_returns = [&](auto returns) {
+            scan_direct_chunks(with_end, returns, std::false_type{}, shaped);
+            if (chunk < direct_chunks) {
+                keep_nuls();
+                scan_direct_chunks(with_end, returns, std::true_type{}, shaped);
+            }
+        };
         if (returns_expected) {
-            keep_rare();
-            scan_direct_chunks(with_end, std::true_type{}, std::true_type{}, shaped);
-            return;
-        }
-        scan_direct_chunks(with_end, std::false_type{}, std::false_type{}, shaped);
-        if (chunk < direct_chunks) {
-            keep_rare();
-            scan_direct_chunks(with_end, std::false_type{}, std::true_type{}, shaped);
+            scan_returns(std::true_type{});
+        } else {
+            scan_returns(std::false_type{});
         }
     };
     using Any = std::integral_constant<PrefixShape, PrefixShape::any>;
@@ -540,7 +544,7 @@ template <typename Ops>
         }
     }
     if (chunk * chunk_length < limit) {
-        keep_rare();
+        keep_nuls();
     }
     if (chunk < direct_chunks) {
         store_chunk(masks, chunk, scanner.scan_with_end(text + chunk * chunk_length), chunk_length);
