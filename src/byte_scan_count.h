@@ -338,22 +338,14 @@ inline void count_lines_by_bits(Window<Ops, all_found>& window, WindowCursor& cu
     if (line_start >= chunk * chunk_length) {
         fresh_start = std::uint64_t{1} << (line_start % chunk_length);
     } else {
-        // The open line began in chunks that held no candidate of the delimiter that mattered:
-        // no start outside a comment, no end inside one. Outside, an end there may still decide
-        // what a start further on leaves open.
-        open.before_significant = !cursor.open_significant;
-        open.before_delimiter = true;
-        open.before_start = true;
+        bool holds_end = false;
         if (has_end && !open.in_comment) {
             const std::size_t chunk_start = chunk * chunk_length;
             const std::uint64_t* const ends =
                 window.end_candidates(line_start / chunk_length, chunk - 1);
-            if (first_bit(ends, line_start, chunk_start) < chunk_start) {
-                open.before_delimiter = false;
-                open.holds_end = true;
-                open.end_comes_first = true;
-            }
+            holds_end = first_bit(ends, line_start, chunk_start) < chunk_start;
         }
+        open = line_begun_in_plain_chunks(open.in_comment, cursor.open_significant, holds_end);
     }
     for (;;) {
         const std::uint64_t feeds = masks.line_feed[chunk] & from;
@@ -423,9 +415,6 @@ template <bool has_end, bool scan_ahead, PrefixShape shaped = PrefixShape::any, 
     if (chunks == 0) {
         return 0;
     }
-    // With `scan_ahead`, each chunk is scanned one turn ahead of its counting, so that what
-    // decides how a chunk is counted is known early and a branch that goes the wrong way costs
-    // less.
     // Only what the counting reads, so that the compiler keeps no more in registers.
     struct PlainBits {
         std::uint64_t line_feed;
@@ -443,6 +432,9 @@ template <bool has_end, bool scan_ahead, PrefixShape shaped = PrefixShape::any, 
                          bits.start_candidate, bits.end_candidate,
                          bits.start_with_end,  bits.cr_or_eot | bits.nul | bits.carriage_return};
     };
+    // With `scan_ahead`, each chunk is scanned one turn ahead of its counting, so that what
+    // decides how a chunk is counted is known early and a branch that goes the wrong way costs
+    // less.
     PlainBits next_bits{};
     if constexpr (scan_ahead) {
         next_bits = scan(0);
@@ -486,17 +478,13 @@ template <bool has_end, bool scan_ahead, PrefixShape shaped = PrefixShape::any, 
             counted.blank -= not_blank;
             (comment_open ? counted.comment : counted.code) += not_blank;
             not_blank = 0;
-            open = OpenLineBits{};
-            open.in_comment = comment_open;
             if (line_start == chunk * chunk_length) {
+                open = OpenLineBits{};
+                open.in_comment = comment_open;
                 fresh_start = 1;
             } else {
+                open = line_begun_in_plain_chunks(comment_open, open_significant, open_holds_end);
                 fresh_start = 0;
-                open.before_significant = !open_significant;
-                open.before_delimiter = !open_holds_end;
-                open.before_start = true;
-                open.holds_end = open_holds_end;
-                open.end_comes_first = open_holds_end;
             }
             sorting = true;
         }
@@ -644,7 +632,8 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
             if (!returns_expected) {
                 const bool comment_can_be_sorted =
                     in_comment_here == 0 || in_comment_here == opened;
-                if (by_bits && comment_can_be_sorted && !always_with_end_candidates) {
+                if ((by_bits && comment_can_be_sorted && !always_with_end_candidates) ||
+                    (without_start && in_comment_here == 0)) {
                     used += count_plain_text<false, false>(text + used, size - used, scanner,
                                                            opened, in_comment_here, counted);
                 } else if (by_bits && comment_can_be_sorted && Ops::pairs == 2 &&
@@ -654,9 +643,6 @@ InPlaceCount count_in_place_with(const unsigned char* text, std::size_t size,
                 } else if (by_bits && comment_can_be_sorted && Ops::pairs == 2) {
                     used += count_plain_text<true, true>(text + used, size - used, scanner, opened,
                                                          in_comment_here, counted);
-                } else if (without_start && in_comment_here == 0) {
-                    used += count_plain_text<false, false>(text + used, size - used, scanner,
-                                                           opened, in_comment_here, counted);
                 }
             }
         }

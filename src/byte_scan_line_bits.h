@@ -133,6 +133,22 @@ struct OpenLineBits {
     bool in_comment = false;
 };
 
+// What is known of a line that began in chunks that held no candidate of the delimiter that
+// mattered (no start outside a comment, no end inside one), whether it `holds_significant` byte,
+// and outside a comment whether it `holds_end`, which may still decide what a start further on
+// leaves open.
+inline OpenLineBits line_begun_in_plain_chunks(bool in_comment, bool holds_significant,
+                                               bool holds_end) {
+    OpenLineBits open;
+    open.in_comment = in_comment;
+    open.before_significant = !holds_significant;
+    open.before_delimiter = !holds_end;
+    open.before_start = true;
+    open.holds_end = holds_end;
+    open.end_comes_first = holds_end;
+    return open;
+}
+
 // The masks of one chunk that sorting by bits reads, from the line begun at its bit `from` on.
 struct ChunkLines {
     std::uint64_t line_feed;
