@@ -442,6 +442,7 @@ template <bool has_end, bool scan_ahead, PrefixShape shaped = PrefixShape::any, 
     // Scanned ahead, the last chunk is left to the windows.
     for (; scan_ahead ? chunk + 1 < chunks : chunk < chunks; ++chunk) {
         const unsigned char* const data = text + chunk * chunk_length;
+        prefetch_ahead(data);
         PlainBits bits;
         if constexpr (scan_ahead) {
             bits = next_bits;

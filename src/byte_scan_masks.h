@@ -441,6 +441,15 @@ struct ChunkScanner {
     }
 };
 
+// Asks for the text some way ahead of `data`. Text read in place from a mapping of a file comes
+// from memory, a page at a time, where the processor's own fetching ahead stops at the end of
+// each page.
+constexpr std::size_t prefetch_distance = 2048;
+
+inline void prefetch_ahead(const unsigned char* data) {
+    __builtin_prefetch(data + prefetch_distance);
+}
+
 // The masks of the window at the start of `text`, `size` bytes long, chunk by chunk. Chunks that
 // the text does not reach past are scanned from a copy, so that no byte beyond the text is read.
 // Kept out of line: put in line with the counting, which sorting by bits made larger, it cost the
@@ -481,6 +490,7 @@ template <typename Ops>
                                         auto shaped) {
         for (; chunk < direct_chunks; ++chunk) {
             const unsigned char* const data = text + chunk * chunk_length;
+            prefetch_ahead(data);
             const ChunkBits bits = with_end ? scanner.template scan_with_end<returns, shaped>(data)
                                             : scanner.template scan<returns>(data);
             // Outside CR LF text the loop that keeps the NULs gathers the carriage returns too.

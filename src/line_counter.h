@@ -70,6 +70,39 @@ struct alignas(page_size) ReadBlock {
 // A block, or none when there is not the memory for one.
 std::unique_ptr<ReadBlock> allocate_read_block();
 
+// Files from this size on that one thread counts alone (`count_file`) are read in place from
+// mappings of them, where the platform maps files: the system then copies nothing, and the next
+// bytes come from memory while the last are counted. Below it, making and dropping a mapping
+// costs more than a read. Where threads count at once, each dropping a mapping would stop the
+// others for it, so they read.
+inline constexpr std::uint64_t smallest_mapped_file = std::uint64_t{1} << 20;
+
+// Reads of one file from mappings of it, a window at a time, by one thread.
+struct MappedReads {
+    const FileHandle* file = nullptr;
+    // The bytes it may read: up to the file's size at open.
+    std::uint64_t end = 0;
+    FileMapping window;
+    std::uint64_t window_offset = 0;
+    // A window could not be mapped, or the file was found cut short while mapped: what was read
+    // is not all the file's.
+    bool failed = false;
+};
+
+struct MappedBytes {
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+MappedReads start_mapped_reads(const FileHandle& file, std::uint64_t end);
+
+// Up to `wanted` bytes of the file from `offset` on, in place: fewer at the end of a window, and
+// none at the end or once the reads have failed.
+MappedBytes mapped_bytes_at(MappedReads& reads, std::uint64_t offset, std::size_t wanted);
+
+// Drops the last window. False when the reads failed, so that what they gave must be read again.
+bool finish_mapped_reads(MappedReads& reads);
+
 // What became of a file given to be counted. A file whose reading failed part way has no true
 // counts: it is a failure of its own, not the end of the file.
 enum class CountStatus { counted, cannot_open, cannot_read };
@@ -82,7 +115,8 @@ struct CountedFile {
     bool operator==(const CountedFile&) const = default;
 };
 
-// Opens the file at `path`, counts all its lines and closes it.
+// Opens the file at `path`, counts all its lines and closes it: a large file from mappings of it
+// where it can, and else by reading it into `block`.
 CountedFile count_file(std::string_view path, const CommentSyntax& syntax, ReadBlock& block);
 
 // Counts an open file from where it has been read to its end, reading it into `block`; none when

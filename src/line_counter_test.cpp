@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -663,6 +664,41 @@ TEST_F(CountFile, LargeFileReadInManyBlocks) {
     const std::optional<FileCounts> counts = count(write_file("large.c", text), c_style);
     ASSERT_TRUE(counts.has_value());
     EXPECT_EQ(*counts, expected_counts(15000, 10000, 5000, 5000));
+}
+
+// A file larger than a mapping of it counts as the same text does: the windows it is read in
+// cut its lines, its comments and its CR LF line ends where they fall. Each unit is 432 bytes,
+// which no window's size is a multiple of.
+TEST_F(CountFile, FileLargerThanAMappingOfIt) {
+    const std::string unit = "int a; /* b */\r\n/* c\r\n\r\nd */\r\n" + repeated(400, 'e') + "\r\n";
+    constexpr int units = 22000;
+    std::string text;
+    text.reserve(unit.size() * units);
+    for (int i = 0; i < units; ++i) {
+        text += unit;
+    }
+    ASSERT_GT(text.size(), std::size_t{8} << 20);
+    const std::optional<FileCounts> counts = count(write_file("mapped.c", text), c_style);
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(*counts, expected_counts(3 * units, 2 * units, units, units));
+}
+
+// A large file cut short after it was opened, just before it is mapped, is read again instead:
+// it counts as what is left of it, as a file cut short while it is read does.
+TEST_F(CountFile, LargeFileCutShortBeforeItIsMappedIsReadAgain) {
+    const std::string unit = "x; /* y */\n\n";
+    std::string text;
+    while (text.size() < 3 * smallest_mapped_file) {
+        text += unit;
+    }
+    static std::string cut_path;
+    static std::size_t cut_to = 0;
+    cut_path = write_file("cut_short.c", text);
+    cut_to = 1000 * unit.size();
+    set_before_mapping_for_testing([] { std::filesystem::resize_file(cut_path, cut_to); });
+    const CountedFile counted = count_file(cut_path, c_style, *block_);
+    set_before_mapping_for_testing(nullptr);
+    EXPECT_EQ(counted, (CountedFile{CountStatus::counted, expected_counts(1000, 0, 1000, 1000)}));
 }
 
 // A read that fails part way leaves the file without counts; a file that ends before the failure,

@@ -213,6 +213,28 @@ std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsign
 
 void close_file(const FileHandle& file);
 
+// A part of an open file mapped into memory, to be read in place with no copy.
+struct FileMapping {
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// Where mappings may begin in a file: at a multiple of this.
+inline constexpr std::size_t mapping_alignment = std::size_t{1} << 16;
+
+// Maps `size` bytes of `file` from `offset`, a multiple of `mapping_alignment`, for the calling
+// thread to read, one mapping at a time. None where the platform maps no files or the system
+// will not. A file may be cut short while it is mapped, where a read would find it ended: then
+// what was cut off reads as NULs, and `mapping_found_file_cut_short` says so from then on, so
+// that what was read from the mapping is known not to be the file's.
+std::optional<FileMapping> map_file(const FileHandle& file, std::uint64_t offset, std::size_t size);
+void unmap_file(const FileMapping& mapping);
+
+// Whether a mapping of this thread's found its file cut short since the last
+// `forget_files_cut_short`.
+bool mapping_found_file_cut_short();
+void forget_files_cut_short();
+
 // Opens anything that can be read from its start to its end: an ordinary file, a pipe, a device.
 // A list of names may come from a pipe that another program fills. None when it cannot be opened;
 // `last_error_text` then says why.

@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #ifdef __linux__
@@ -1580,6 +1581,16 @@ void fail_reads_from_for_testing(std::uint64_t offset) {
     failing_reads_from.store(offset, std::memory_order_relaxed);
 }
 
+namespace {
+
+std::atomic<void (*)()> before_mapping_hook = nullptr;
+
+}  // namespace
+
+void set_before_mapping_for_testing(void (*hook)()) {
+    before_mapping_hook.store(hook, std::memory_order_relaxed);
+}
+
 OpenedFile open_file(std::string_view path) {
     char terminated_path[PATH_MAX];
     if (!path.starts_with('\0') && !terminate(path, terminated_path)) {
@@ -1668,6 +1679,92 @@ std::ptrdiff_t read_file_at(const FileHandle& file, std::uint64_t offset, unsign
 
 void close_file(const FileHandle& file) {
     ::close(static_cast<int>(file.value));
+}
+
+namespace {
+
+// The mapping this thread reads, for the handler of SIGBUS: the system raises it on a read of a
+// page of a mapping that lies past the end of its file, once the file was cut short.
+thread_local std::uintptr_t mapping_begin = 0;
+thread_local std::uintptr_t mapping_end = 0;
+thread_local volatile sig_atomic_t file_cut_short = 0;
+struct sigaction bus_error_action_before;
+std::uintptr_t system_page_size = 4096;
+
+// Reads of the pages cut off read NULs instead, from a page of zeros put in their place, and
+// the thread is told. A SIGBUS raised anywhere else is left to what was there before: once that
+// is back, the fault comes again.
+void on_bus_error(int, siginfo_t* info, void*) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (address >= mapping_begin && address < mapping_end) {
+        const std::uintptr_t page = address - address % system_page_size;
+        void* const zeros = ::mmap(reinterpret_cast<void*>(page), mapping_end - page, PROT_READ,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros != MAP_FAILED) {
+            file_cut_short = 1;
+            return;
+        }
+    }
+    ::sigaction(SIGBUS, &bus_error_action_before, nullptr);
+}
+
+bool bus_errors_handled() {
+    static const bool handled = [] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        if (page <= 0 || mapping_alignment % static_cast<std::size_t>(page) != 0) {
+            return false;
+        }
+        system_page_size = static_cast<std::uintptr_t>(page);
+        struct sigaction action {};
+        action.sa_sigaction = on_bus_error;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &bus_error_action_before) == 0;
+    }();
+    return handled;
+}
+
+}  // namespace
+
+std::optional<FileMapping> map_file(const FileHandle& file, std::uint64_t offset,
+                                    std::size_t size) {
+    // Reads that fail for a test are left to fail as reads.
+    const std::uint64_t failing = failing_reads_from.load(std::memory_order_relaxed);
+    if (size == 0 || offset % mapping_alignment != 0 ||
+        offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        offset >= failing || size > failing - offset || !bus_errors_handled()) {
+        return std::nullopt;
+    }
+    if (void (*const hook)() = before_mapping_hook.load(std::memory_order_relaxed)) {
+        hook();
+    }
+    int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+    // Its pages are put in place in one call, not one fault at a time.
+    flags |= MAP_POPULATE;
+#endif
+    void* const mapped = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(file.value),
+                                static_cast<off_t>(offset));
+    if (mapped == MAP_FAILED) {
+        return std::nullopt;
+    }
+    mapping_begin = reinterpret_cast<std::uintptr_t>(mapped);
+    mapping_end = mapping_begin + size;
+    return FileMapping{static_cast<const unsigned char*>(mapped), size};
+}
+
+void unmap_file(const FileMapping& mapping) {
+    mapping_begin = 0;
+    mapping_end = 0;
+    ::munmap(const_cast<unsigned char*>(mapping.bytes), mapping.size);
+}
+
+bool mapping_found_file_cut_short() {
+    return file_cut_short != 0;
+}
+
+void forget_files_cut_short() {
+    file_cut_short = 0;
 }
 
 std::optional<FileHandle> open_to_read_through(std::string_view path) {

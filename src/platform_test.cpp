@@ -252,6 +252,53 @@ TEST_F(OpenAndRead, NoDescriptorFreeIsToldApart) {
     close_file(*opened.file);
 }
 
+// A mapping reads the file's bytes where they lie. Once the file is cut short, what was cut off
+// reads as NULs instead of ending the program, and the thread is told; what is still in the file
+// reads as before.
+TEST_F(OpenAndRead, MappingReadsInPlaceAndNulsWhereTheFileWasCutShort) {
+    const std::size_t part = mapping_alignment;
+    std::ofstream(path_, std::ios::binary)
+        << std::string(part, 'a') << std::string(part, 'b') << std::string(part, 'c');
+    std::optional<FileHandle> file = open_file(path_).file;
+    ASSERT_TRUE(file.has_value());
+    EXPECT_FALSE(map_file(*file, 1, part).has_value()) << "not at a multiple of the alignment";
+
+    forget_files_cut_short();
+    std::optional<FileMapping> mapping = map_file(*file, part, 2 * part);
+    ASSERT_TRUE(mapping.has_value());
+    EXPECT_EQ(mapping->size, 2 * part);
+    EXPECT_EQ(mapping->bytes[0], 'b');
+    EXPECT_EQ(mapping->bytes[2 * part - 1], 'c');
+    EXPECT_FALSE(mapping_found_file_cut_short());
+
+    fs::resize_file(path_, part + 100);
+    const volatile unsigned char* bytes = mapping->bytes;
+    EXPECT_EQ(bytes[99], 'b') << "still in the file";
+    EXPECT_EQ(bytes[part / 2], 0) << "cut off";
+    EXPECT_EQ(bytes[2 * part - 1], 0) << "cut off";
+    EXPECT_TRUE(mapping_found_file_cut_short());
+    unmap_file(*mapping);
+    EXPECT_TRUE(mapping_found_file_cut_short()) << "until forgotten";
+    forget_files_cut_short();
+    EXPECT_FALSE(mapping_found_file_cut_short());
+    close_file(*file);
+}
+
+// Where reads fail for a test, no mapping is made that would reach the failure.
+TEST_F(OpenAndRead, NoMappingReachesAReadThatFailsForATest) {
+    std::ofstream(path_, std::ios::binary) << std::string(2 * mapping_alignment, 'a');
+    std::optional<FileHandle> file = open_file(path_).file;
+    ASSERT_TRUE(file.has_value());
+    fail_reads_from_for_testing(mapping_alignment + 1);
+    const std::optional<FileMapping> reaching = map_file(*file, 0, 2 * mapping_alignment);
+    const std::optional<FileMapping> before = map_file(*file, 0, mapping_alignment);
+    fail_reads_from_for_testing(no_failing_reads);
+    EXPECT_FALSE(reaching.has_value());
+    ASSERT_TRUE(before.has_value());
+    unmap_file(*before);
+    close_file(*file);
+}
+
 // A thread runs its body with a stack of the size asked for, whatever the program's own.
 TEST(StartThread, RunsTheBodyWithItsOwnStack) {
     struct Seen {

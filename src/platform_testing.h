@@ -16,6 +16,10 @@ std::size_t directory_reads();
 void fail_reads_from_for_testing(std::uint64_t offset);
 inline constexpr std::uint64_t no_failing_reads = std::numeric_limits<std::uint64_t>::max();
 
+// From now on `hook` (when not null) is called each time a file is about to be mapped: a test may
+// cut the file short just there. No file is mapped that a read failing for a test would reach.
+void set_before_mapping_for_testing(void (*hook)());
+
 // From now on `hook` (when not null) is called with the name of each subdirectory a walk is about
 // to open, after the directory above it was listed: a test may change the tree just there.
 void set_before_opening_subdirectory_for_testing(void (*hook)(std::string_view name));

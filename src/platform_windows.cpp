@@ -1000,6 +1000,20 @@ void close_file(const FileHandle& file) {
     ::CloseHandle(reinterpret_cast<HANDLE>(file.value));
 }
 
+// Files are read here, not mapped: a read of a mapping whose file was cut short raises an
+// exception, which this layer has no handler for yet.
+std::optional<FileMapping> map_file(const FileHandle&, std::uint64_t, std::size_t) {
+    return std::nullopt;
+}
+
+void unmap_file(const FileMapping&) {}
+
+bool mapping_found_file_cut_short() {
+    return false;
+}
+
+void forget_files_cut_short() {}
+
 std::optional<FileHandle> open_to_read_through(std::string_view path) {
     const wchar_t* wide_path = wide_path_of(path);
     if (wide_path == nullptr) {
