@@ -1691,9 +1691,9 @@ thread_local volatile sig_atomic_t file_cut_short = 0;
 struct sigaction bus_error_action_before;
 std::uintptr_t system_page_size = 4096;
 
-// Reads of the pages cut off read NULs instead, from a page of zeros put in their place, and
-// the thread is told. A SIGBUS raised anywhere else is left to what was there before: once that
-// is back, the fault comes again.
+// Reads of the pages cut off read NULs instead, from pages of zeros put in their place (by the
+// system call itself, which a handler may make), and the thread is told. A SIGBUS raised
+// anywhere else is left to what was there before: once that is back, the fault comes again.
 void on_bus_error(int, siginfo_t* info, void*) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     if (address >= mapping_begin && address < mapping_end) {
