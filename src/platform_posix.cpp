@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -140,6 +141,64 @@ struct HeldDirectory {
 };
 HeldDirectory held_directories[held_directory_count];
 
+// The directories read ahead that are kept open with their listings, with those left for the
+// readers to close (below), and how many may be.
+std::atomic<std::size_t> listings_open{0};
+std::atomic<std::size_t> listings_open_allowed{0};
+
+// Directories that the walk, or a thread that opened a file in one, let go of, left for a reader
+// to close while readers run: a close costs the giving thread, which every other waits for, as
+// much as an open. Counted among `listings_open` until they are closed.
+std::mutex closing_lock;
+bool readers_close = false;
+int descriptors_to_close[most_listings_held_open];
+std::size_t descriptors_to_close_count = 0;
+thread_local bool reads_ahead_here = false;
+
+// Closes `descriptor`, or leaves it for a reader to close; `counted` when it is among
+// `listings_open` already.
+void close_soon(int descriptor, bool counted) {
+    if (!reads_ahead_here) {
+        const std::lock_guard<std::mutex> held(closing_lock);
+        if (readers_close && descriptors_to_close_count < std::size(descriptors_to_close)) {
+            if (!counted && listings_open.fetch_add(1, std::memory_order_relaxed) <
+                                listings_open_allowed.load(std::memory_order_relaxed)) {
+                counted = true;
+            } else if (!counted) {
+                listings_open.fetch_sub(1, std::memory_order_relaxed);
+            }
+            if (counted) {
+                descriptors_to_close[descriptors_to_close_count++] = descriptor;
+                return;
+            }
+        }
+    }
+    ::close(descriptor);
+    if (counted) {
+        listings_open.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+// On a reader, and once the readers have ended: closes what was left to close; with `stopping`,
+// nothing more is left for them.
+void close_what_was_left(bool stopping = false) {
+    int descriptors[most_listings_held_open];
+    std::size_t count = 0;
+    {
+        const std::lock_guard<std::mutex> held(closing_lock);
+        if (stopping) {
+            readers_close = false;
+        }
+        count = descriptors_to_close_count;
+        std::copy(descriptors_to_close, descriptors_to_close + count, descriptors);
+        descriptors_to_close_count = 0;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        ::close(descriptors[index]);
+        listings_open.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
 void close_held(HeldDirectory& held) {
 #ifndef __linux__
     if (held.stream != nullptr) {
@@ -149,7 +208,7 @@ void close_held(HeldDirectory& held) {
         return;
     }
 #endif
-    ::close(held.descriptor);
+    close_soon(held.descriptor, false);
     held.descriptor = -1;
 }
 
@@ -1041,15 +1100,10 @@ std::size_t bytes_at(std::size_t place) {
     return bytes_of(listed_ahead[place]);
 }
 
-// The directories read ahead that are kept open with their listings, and how many may be.
-std::atomic<std::size_t> listings_open{0};
-std::atomic<std::size_t> listings_open_allowed{0};
-
 void close_listed_ahead(ListedAhead& ahead) {
     if (ahead.descriptor >= 0) {
-        ::close(ahead.descriptor);
+        close_soon(ahead.descriptor, true);
         ahead.descriptor = -1;
-        listings_open.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
@@ -1069,6 +1123,8 @@ ReadAheadQueue& reading_ahead_queue();
 void read_directory_ahead(std::size_t place) {
     ReadAheadRecord& record = reading_ahead_queue().records[place];
     ListedAhead& ahead = listed_ahead[place];
+    reads_ahead_here = true;
+    close_what_was_left();
     record.readable = false;
     ahead.names.clear();
     ahead.listed.clear();
@@ -1201,6 +1257,7 @@ void stop_posix_readers() {
         held.listing_place = -1;
     }
     stop_readers(reading_ahead);
+    close_what_was_left(true);
     start_slot = -1;
     start_descriptor = -1;
 }
@@ -1214,7 +1271,12 @@ bool readers_ready(std::int32_t start) {
     start_slot = start;
     start_descriptor = held_directories[start].descriptor;
     reading_ahead.reads_wait = reads_wait_for_testing;
-    return start_readers(reading_ahead, readers_allowed.load(std::memory_order_relaxed)) > 0;
+    if (start_readers(reading_ahead, readers_allowed.load(std::memory_order_relaxed)) == 0) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> held(closing_lock);
+    readers_close = true;
+    return true;
 }
 
 // What was read ahead of the directory `identity`, taken by the walk: the record, read and found
