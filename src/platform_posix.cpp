@@ -150,7 +150,9 @@ std::atomic<std::size_t> listings_open_allowed{0};
 // to close while readers run: a close costs the giving thread, which every other waits for, as
 // much as an open. Counted among `listings_open` until they are closed.
 std::mutex closing_lock;
-bool readers_close = false;
+// Set and cleared under `closing_lock`; looked at without it only to pass over the lock where no
+// reader runs.
+std::atomic<bool> readers_close{false};
 int descriptors_to_close[most_listings_held_open];
 std::size_t descriptors_to_close_count = 0;
 thread_local bool reads_ahead_here = false;
@@ -158,9 +160,10 @@ thread_local bool reads_ahead_here = false;
 // Closes `descriptor`, or leaves it for a reader to close; `counted` when it is among
 // `listings_open` already.
 void close_soon(int descriptor, bool counted) {
-    if (!reads_ahead_here) {
+    if (!reads_ahead_here && readers_close.load(std::memory_order_relaxed)) {
         const std::lock_guard<std::mutex> held(closing_lock);
-        if (readers_close && descriptors_to_close_count < std::size(descriptors_to_close)) {
+        if (readers_close.load(std::memory_order_relaxed) &&
+            descriptors_to_close_count < std::size(descriptors_to_close)) {
             if (!counted && listings_open.fetch_add(1, std::memory_order_relaxed) <
                                 listings_open_allowed.load(std::memory_order_relaxed)) {
                 counted = true;
