@@ -470,8 +470,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     make_tree_on_disk();
-    // Every directory the walk asks to be read ahead is read before it goes into the next.
-    allow_directories_ahead(true, 2);
+    // Every directory the walk asks to be read ahead is read before it goes into the next, and
+    // for half the inputs stays open with its listing for the walk to take.
+    allow_directories_ahead(true, 2, size % 4 < 2 ? most_listings_held_open : 0);
     read_ahead_below_for_testing(size % 2 == 0);
     set_before_opening_subdirectory_for_testing(
         [](std::string_view) { wait_for_read_ahead_for_testing(); });

@@ -11,6 +11,7 @@
 #include <shared_mutex>
 
 #include "count_ahead_testing.h"
+#include "lock_soon.h"
 #include "platform.h"
 #include "stretch_counter.h"
 
@@ -44,10 +45,6 @@ constexpr std::size_t most_files_taken = 8;
 // workers this many at a time: a thread that wakes for one small file and sleeps again when it is
 // done costs more than it saves, all the more on a virtual machine.
 constexpr std::size_t wake_batch = 8;
-
-// How many times a thread tries for the lock before it sleeps until it is let go (see
-// `lock_soon`).
-constexpr int lock_tries = 64;
 
 // The room kept for each name and path of an entry; a longer one gets more when it comes.
 constexpr std::size_t name_room = 256;
@@ -370,18 +367,6 @@ bool stretch_read_failed(const StretchCount* stretches, std::size_t count) {
         }
     }
     return false;
-}
-
-// Takes the lock back, trying for a moment before sleeping for it: it is held only briefly, and a
-// thread asleep on it costs the one that lets go of it a call to the system to wake it, which
-// the giving thread can least afford.
-void lock_soon(std::unique_lock<std::mutex>& held) {
-    for (int tries = 0; tries < lock_tries; ++tries) {
-        if (held.try_lock()) {
-            return;
-        }
-    }
-    held.lock();
 }
 
 // Counts one stretch that was taken, with the lock held on entry and on return but not while

@@ -140,15 +140,21 @@ class SharedDirectory {
 inline constexpr std::size_t most_walk_directories = 8;
 
 // Whether a walk may keep directories open beyond those it holds, ahead of need: on each thread the
-// directory it last opened a walked file in, and up to `readers` directories at once that threads
-// of the platform layer read ahead of the walk (see `read_ahead_subdirectory`), at most
-// `most_directories_read_at_once`. None unless `allowed`, as at the start. Allowed only while
-// descriptors are plentiful: each such directory takes one beyond those the run counts on.
-void allow_directories_ahead(bool allowed, std::size_t readers);
+// directory it last opened a walked file in, up to `readers` directories at once that threads of
+// the platform layer read ahead of the walk (see `read_ahead_subdirectory`), at most
+// `most_directories_read_at_once`, and up to `listings_held_open` of those read, kept open with
+// their listings for the walk to take, at most `most_listings_held_open`. None unless `allowed`,
+// as at the start. Allowed only while descriptors are plentiful: each such directory takes one
+// beyond those the run counts on.
+void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t listings_held_open = 0);
 
 // The most directories read ahead at once, each open while it is read: more threads reading
 // directories ahead than this did not make a walk of a tree not in memory any faster.
 inline constexpr std::size_t most_directories_read_at_once = 2;
+
+// The most directories read ahead and kept open with their listings until the walk takes them:
+// as many as may be read ahead and held at once.
+inline constexpr std::size_t most_listings_held_open = 64;
 
 // Asks for the subdirectory `name` of the walk's directory `directory`, whose files' paths `path`
 // shows, to be read on another thread ahead of the walk, so that its listing is ready when the walk

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -133,8 +134,74 @@ struct HeldDirectory {
     // mount, which leads to other directories below it.
     std::int32_t above_slot = -1;
     std::uint32_t above_generation = 0;
+    // What was read ahead of it, taken by the walk when it opened it and kept for its first
+    // listing (see `take_read_ahead`): the place of the record and the generation of its listing
+    // then; none for -1. Only the walk's thread reads or sets it.
+    std::int32_t listing_place = -1;
+    std::uint64_t listing_generation = 0;
 };
 HeldDirectory held_directories[held_directory_count];
+
+// The directories read ahead that are kept open with their listings, with those left for the
+// readers to close (below), and how many may be.
+std::atomic<std::size_t> listings_open{0};
+std::atomic<std::size_t> listings_open_allowed{0};
+
+// Directories that the walk, or a thread that opened a file in one, let go of, left for a reader
+// to close while readers run: a close costs the giving thread, which every other waits for, as
+// much as an open. Counted among `listings_open` until they are closed.
+std::mutex closing_lock;
+// Set and cleared under `closing_lock`; looked at without it only to pass over the lock where no
+// reader runs.
+std::atomic<bool> readers_close{false};
+int descriptors_to_close[most_listings_held_open];
+std::size_t descriptors_to_close_count = 0;
+thread_local bool reads_ahead_here = false;
+
+// Closes `descriptor`, or leaves it for a reader to close; `counted` when it is among
+// `listings_open` already.
+void close_soon(int descriptor, bool counted) {
+    if (!reads_ahead_here && readers_close.load(std::memory_order_relaxed)) {
+        const std::lock_guard<std::mutex> held(closing_lock);
+        if (readers_close.load(std::memory_order_relaxed) &&
+            descriptors_to_close_count < std::size(descriptors_to_close)) {
+            if (!counted && listings_open.fetch_add(1, std::memory_order_relaxed) <
+                                listings_open_allowed.load(std::memory_order_relaxed)) {
+                counted = true;
+            } else if (!counted) {
+                listings_open.fetch_sub(1, std::memory_order_relaxed);
+            }
+            if (counted) {
+                descriptors_to_close[descriptors_to_close_count++] = descriptor;
+                return;
+            }
+        }
+    }
+    ::close(descriptor);
+    if (counted) {
+        listings_open.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+// On a reader, and once the readers have ended: closes what was left to close; with `stopping`,
+// nothing more is left for them.
+void close_what_was_left(bool stopping = false) {
+    int descriptors[most_listings_held_open];
+    std::size_t count = 0;
+    {
+        const std::lock_guard<std::mutex> held(closing_lock);
+        if (stopping) {
+            readers_close = false;
+        }
+        count = descriptors_to_close_count;
+        std::copy(descriptors_to_close, descriptors_to_close + count, descriptors);
+        descriptors_to_close_count = 0;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        ::close(descriptors[index]);
+        listings_open.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
 
 void close_held(HeldDirectory& held) {
 #ifndef __linux__
@@ -145,7 +212,7 @@ void close_held(HeldDirectory& held) {
         return;
     }
 #endif
-    ::close(held.descriptor);
+    close_soon(held.descriptor, false);
     held.descriptor = -1;
 }
 
@@ -396,14 +463,15 @@ void hold_again(std::int32_t slot) {
     --spare_holds.count;
 }
 
-// Keeps the directory open by `descriptor`, `depth` below the start of the walk, in a free slot;
-// closes it and gives none when it is no directory or no slot is free.
-std::optional<WalkDirectory> hold(int descriptor, bool readable, std::int64_t depth) {
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
+DirectoryIdentity identity_in_status(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Keeps the directory of `identity` open by `descriptor`, `depth` below the start of the walk, in
+// a free slot; closes it and gives none when no slot is free.
+std::optional<WalkDirectory> hold_identified(int descriptor, bool readable,
+                                             const DirectoryIdentity& identity,
+                                             std::int64_t depth) {
     const std::int32_t slot = free_slot(depth);
     if (slot < 0) {
         ::close(descriptor);
@@ -413,14 +481,24 @@ std::optional<WalkDirectory> hold(int descriptor, bool readable, std::int64_t de
     held.free.store(false, std::memory_order_relaxed);
     held.descriptor = descriptor;
     held.readable = readable;
-    held.identity = {static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino)};
+    held.identity = identity;
     held.read = false;
     held.depth = depth;
     held.above_slot = -1;
+    held.listing_place = -1;
     ++held.generation;
     held.holds.store(1, std::memory_order_relaxed);
     return WalkDirectory{slot};
+}
+
+// As `hold_identified`, for a descriptor that may be of anything: none when it is no directory.
+std::optional<WalkDirectory> hold(int descriptor, bool readable, std::int64_t depth) {
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return hold_identified(descriptor, readable, identity_in_status(status), depth);
 }
 
 // The directory above `directory`, which the walk left with the identity `expected` and the slot
@@ -956,6 +1034,13 @@ struct ListedAhead {
     DirectoryIdentity expected;
     std::string names;
     std::vector<ListedEntry> listed;
+    // Once read, the directory itself, kept open for the walk to take with its listing (see
+    // `take_directory_read_ahead`), or -1; and when its status last changed, when the reader had
+    // opened it.
+    int descriptor = -1;
+    struct timespec changed = {};
+    // Counts the listings the record has held, so that the walk knows the one it took.
+    std::uint64_t generation = 0;
 };
 
 int order_of_ways(std::string_view left, std::string_view right) {
@@ -1019,8 +1104,17 @@ std::size_t bytes_at(std::size_t place) {
     return bytes_of(listed_ahead[place]);
 }
 
+void close_listed_ahead(ListedAhead& ahead) {
+    if (ahead.descriptor >= 0) {
+        close_soon(ahead.descriptor, true);
+        ahead.descriptor = -1;
+    }
+}
+
 void clear_listed(std::size_t place) {
     ListedAhead& ahead = listed_ahead[place];
+    close_listed_ahead(ahead);
+    ++ahead.generation;
     if (ahead.names.capacity() > read_ahead_room_kept) {
         std::string().swap(ahead.names);
         std::vector<ListedEntry>().swap(ahead.listed);
@@ -1033,6 +1127,8 @@ ReadAheadQueue& reading_ahead_queue();
 void read_directory_ahead(std::size_t place) {
     ReadAheadRecord& record = reading_ahead_queue().records[place];
     ListedAhead& ahead = listed_ahead[place];
+    reads_ahead_here = true;
+    close_what_was_left();
     record.readable = false;
     ahead.names.clear();
     ahead.listed.clear();
@@ -1044,8 +1140,7 @@ void read_directory_ahead(std::size_t place) {
     struct stat status;
     DirectoryListing listing;
     if (::fstat(descriptor, &status) != 0 ||
-        !same_identity(ahead.expected, {static_cast<std::uint64_t>(status.st_dev),
-                                        static_cast<std::uint64_t>(status.st_ino)}) ||
+        !same_identity(ahead.expected, identity_in_status(status)) ||
         !begin_listing(listing, descriptor)) {
         close_listed(listing, descriptor);
         return;
@@ -1082,13 +1177,25 @@ void read_directory_ahead(std::size_t place) {
         ahead.names.append(name);
         ahead.names.push_back('\0');
     }
+    record.readable = fits;
+#ifdef __linux__
+    // Where the listing does not own the descriptor, the walk may take it with the listing, as
+    // far as the descriptors kept free for that allow.
+    if (fits && listings_open.fetch_add(1, std::memory_order_relaxed) <
+                    listings_open_allowed.load(std::memory_order_relaxed)) {
+        ahead.descriptor = descriptor;
+        ahead.changed = status.st_ctim;
+        return;
+    }
+    if (fits) {
+        listings_open.fetch_sub(1, std::memory_order_relaxed);
+    }
+#endif
     close_listed(listing, descriptor);
     if (!fits) {
         std::string().swap(ahead.names);
         std::vector<ListedEntry>().swap(ahead.listed);
-        return;
     }
-    record.readable = true;
 }
 
 // On a reader, without the lock, for a directory walked alike below: its subdirectories, in the
@@ -1150,7 +1257,11 @@ ReadAheadQueue& reading_ahead_queue() {
 
 // Ends the readers and drops what they read: the walk that read ahead is over.
 void stop_posix_readers() {
+    for (HeldDirectory& held : held_directories) {
+        held.listing_place = -1;
+    }
     stop_readers(reading_ahead);
+    close_what_was_left(true);
     start_slot = -1;
     start_descriptor = -1;
 }
@@ -1164,24 +1275,86 @@ bool readers_ready(std::int32_t start) {
     start_slot = start;
     start_descriptor = held_directories[start].descriptor;
     reading_ahead.reads_wait = reads_wait_for_testing;
-    return start_readers(reading_ahead, readers_allowed.load(std::memory_order_relaxed)) > 0;
+    if (start_readers(reading_ahead, readers_allowed.load(std::memory_order_relaxed)) == 0) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> held(closing_lock);
+    readers_close = true;
+    return true;
 }
 
-// What was read ahead of the held directory in `slot`, taken by the walk: the record, read and
-// found to be that directory, or none when the walk is to read it itself.
-ReadAheadRecord* take_read_ahead(std::int32_t slot) {
+// What was read ahead of the directory `identity`, taken by the walk: the record, read and found
+// to be that directory, or none when the walk is to read it itself.
+ReadAheadRecord* take_read_ahead(const DirectoryIdentity& identity) {
     if (reading_ahead.reader_count == 0 ||
         reading_ahead.in_use.load(std::memory_order_relaxed) == 0) {
         return nullptr;
     }
-    std::unique_lock<std::mutex> held(reading_ahead.lock);
-    sought_identity = held_directories[slot].identity;
+    std::unique_lock<std::mutex> held = lock_queue(reading_ahead);
+    sought_identity = identity;
     ReadAheadRecord* record = wait_for_sought(reading_ahead, held);
     if (record != nullptr && !record->readable) {
         let_go_of_read(reading_ahead, *record, false, held);
         return nullptr;
     }
     return record;
+}
+
+// The record that the walk took for the held directory when it opened it, now let go of by that
+// directory: none when it took none, or when the record has been dropped since (the walk is over).
+ReadAheadRecord* take_kept_listing(HeldDirectory& held) {
+    const std::int32_t place = held.listing_place;
+    if (place < 0) {
+        return nullptr;
+    }
+    held.listing_place = -1;
+    const std::unique_lock<std::mutex> lock = lock_queue(reading_ahead);
+    return listed_ahead[place].generation == held.listing_generation
+               ? &reading_ahead.records[static_cast<std::size_t>(place)]
+               : nullptr;
+}
+
+// The directory the walk let go of took a listing it never read: it is dropped.
+void drop_kept_listing(HeldDirectory& held) {
+    if (ReadAheadRecord* record = take_kept_listing(held)) {
+        std::unique_lock<std::mutex> lock = lock_queue(reading_ahead);
+        let_go_of_read(reading_ahead, *record, false, lock);
+    }
+}
+
+// The directory that a reader read as `ahead` and kept open, taken by the walk in place of
+// opening `name` in `parent` itself: only while `name` is still that directory, not a link, and
+// nothing of it has changed since the reader opened it to read it, so that the walk's own open
+// would have found it there, readable, as the reader did. The reader's open holds it, so that no
+// other directory can have its identity meanwhile. None when it was not kept open, or is not.
+std::optional<WalkDirectory> take_directory_read_ahead(int parent, const char* name,
+                                                       ListedAhead& ahead, std::int64_t depth) {
+#ifdef __linux__
+    if (ahead.descriptor < 0) {
+        return std::nullopt;
+    }
+    struct stat status;
+    if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
+        !same_identity(ahead.expected, identity_in_status(status)) ||
+        status.st_ctim.tv_sec != ahead.changed.tv_sec ||
+        status.st_ctim.tv_nsec != ahead.changed.tv_nsec) {
+        return std::nullopt;
+    }
+    const int descriptor = ahead.descriptor;
+    ahead.descriptor = -1;
+    listings_open.fetch_sub(1, std::memory_order_relaxed);
+    const std::optional<WalkDirectory> opened =
+        hold_identified(descriptor, true, ahead.expected, depth);
+    if (opened) {
+        // Read to its end by the reader: a listing of it begins again from its start.
+        held_directories[opened->slot].read = true;
+    }
+    return opened;
+#else
+    // Elsewhere the reader's listing owns its descriptor, and closes it.
+    (void)parent, (void)name, (void)ahead, (void)depth;
+    return std::nullopt;
+#endif
 }
 
 // Keeps what `record` read as the read of the held directory in `slot`, and frees the record.
@@ -1199,7 +1372,7 @@ void keep_read_ahead(ReadAheadRecord& record, std::string_view wildcard_part) {
         }
     }
     sort_entries();
-    std::unique_lock<std::mutex> held(reading_ahead.lock);
+    std::unique_lock<std::mutex> held = lock_queue(reading_ahead);
     let_go_of_read(reading_ahead, record, true, held);
 }
 
@@ -1215,8 +1388,10 @@ bool keep_held_directory(WalkDirectory directory, std::string_view wildcard_part
     start_keeping(listed_directory);
     HeldDirectory& held = held_directories[slot];
     kept_readable = held.readable;
+    ReadAheadRecord* kept_listing = take_kept_listing(held);
     if (kept_readable) {
-        if (ReadAheadRecord* record = take_read_ahead(slot)) {
+        if (ReadAheadRecord* record =
+                kept_listing != nullptr ? kept_listing : take_read_ahead(held.identity)) {
             // Counted when it was read.
             --reads;
             keep_read_ahead(*record, wildcard_part);
@@ -1277,25 +1452,41 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         }
     }
     const int parent_descriptor = held_directories[parent.slot].descriptor;
-    const int flags = O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-    bool readable = true;
-    int descriptor = ::openat(parent_descriptor, terminated_name, O_RDONLY | flags);
-#ifdef O_PATH
-    // A directory that may be gone through but not read still leads to those below it.
-    if (descriptor < 0 && errno == EACCES) {
-        descriptor = ::openat(parent_descriptor, terminated_name, O_PATH | flags);
-        readable = false;
-    }
-#endif
-    note_directory_open(descriptor >= 0);
-    if (descriptor < 0) {
-        ++reads;
-        return std::nullopt;
-    }
     const std::int64_t parent_depth = held_directories[parent.slot].depth;
-    const std::int64_t depth =
-        name == ".." ? parent_depth - 1 : parent_depth + (name.empty() || name == "." ? 0 : 1);
-    const std::optional<WalkDirectory> opened = hold(descriptor, readable, depth);
+    const bool below = !name.empty() && name != "." && name != "..";
+    const std::int64_t depth = name == ".." ? parent_depth - 1 : parent_depth + (below ? 1 : 0);
+    // A subdirectory that a listing found may have been read ahead: the walk takes that read for
+    // it, and the directory too when the reader kept it open and it is still the one there.
+    ReadAheadRecord* read_ahead =
+        below && !follow_link && expected != nullptr ? take_read_ahead(*expected) : nullptr;
+    ListedAhead* ahead =
+        read_ahead != nullptr ? &listed_ahead[place_of(reading_ahead, *read_ahead)] : nullptr;
+    std::optional<WalkDirectory> opened;
+    bool readable = true;
+    if (ahead != nullptr) {
+        opened = take_directory_read_ahead(parent_descriptor, terminated_name, *ahead, depth);
+    }
+    if (!opened) {
+        const int flags = O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+        int descriptor = ::openat(parent_descriptor, terminated_name, O_RDONLY | flags);
+#ifdef O_PATH
+        // A directory that may be gone through but not read still leads to those below it.
+        if (descriptor < 0 && errno == EACCES) {
+            descriptor = ::openat(parent_descriptor, terminated_name, O_PATH | flags);
+            readable = false;
+        }
+#endif
+        note_directory_open(descriptor >= 0);
+        if (descriptor < 0) {
+            if (read_ahead != nullptr) {
+                std::unique_lock<std::mutex> lock = lock_queue(reading_ahead);
+                let_go_of_read(reading_ahead, *read_ahead, false, lock);
+            }
+            ++reads;
+            return std::nullopt;
+        }
+        opened = hold(descriptor, readable, depth);
+    }
     if (opened) {
         HeldDirectory& held = held_directories[opened->slot];
         held.start_slot = held_directories[parent.slot].start_slot;
@@ -1308,7 +1499,18 @@ std::optional<WalkDirectory> open_walk_subdirectory(WalkDirectory parent, std::s
         const DirectoryIdentity found = identity_of(*opened);
         if (found.device != expected->device || found.inode != expected->inode) {
             let_go(opened->slot);
-            return std::nullopt;
+            opened.reset();
+        }
+    }
+    if (read_ahead != nullptr) {
+        if (opened && readable) {
+            // Kept for the directory's first listing, which the walk asks for next.
+            HeldDirectory& held = held_directories[opened->slot];
+            held.listing_place = static_cast<std::int32_t>(place_of(reading_ahead, *read_ahead));
+            held.listing_generation = ahead->generation;
+        } else {
+            std::unique_lock<std::mutex> lock = lock_queue(reading_ahead);
+            let_go_of_read(reading_ahead, *read_ahead, false, lock);
         }
     }
     return opened;
@@ -1321,6 +1523,7 @@ DirectoryIdentity identity_of(WalkDirectory directory) {
 void close_walk_directory(WalkDirectory directory) {
     if (directory.slot >= 0) {
         HeldDirectory& held = held_directories[directory.slot];
+        drop_kept_listing(held);
         const bool is_start = held.walk_starts_here.load(std::memory_order_relaxed);
         held.walk_starts_here.store(false, std::memory_order_relaxed);
         if (spare_holds.slot == directory.slot) {
@@ -1440,8 +1643,10 @@ bool room_for_shared_directory() {
     return free >= kept_free_for_a_walk;
 }
 
-void allow_directories_ahead(bool allowed, std::size_t readers) {
+void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t listings_held_open) {
     directories_ahead_allowed.store(allowed, std::memory_order_relaxed);
+    listings_open_allowed.store(allowed ? std::min(listings_held_open, most_listings_held_open) : 0,
+                                std::memory_order_relaxed);
     readers_allowed.store(allowed ? std::min(readers, most_directories_read_at_once) : 0,
                           std::memory_order_relaxed);
 }
@@ -1483,7 +1688,7 @@ bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std
         return false;
     }
     {
-        const std::lock_guard<std::mutex> held(reading_ahead.lock);
+        const std::unique_lock<std::mutex> held = lock_queue(reading_ahead);
         if (!seek(way, name, expected) || !queue_read_ahead(reading_ahead, walked_alike)) {
             return false;
         }

@@ -848,8 +848,8 @@ bool room_for_shared_directory() {
 }
 
 // A walk here holds no directory open, and finds each by its path: what is kept ahead is only the
-// listings read ahead.
-void allow_directories_ahead(bool allowed, std::size_t readers) {
+// listings read ahead, and no directory is kept open with its listing.
+void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t) {
     readers_allowed = allowed ? std::min(readers, most_directories_read_at_once) : 0;
 }
 

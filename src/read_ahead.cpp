@@ -34,7 +34,7 @@ void ask_below(ReadAheadQueue& queue, ReadAheadRecord& record) {
 
 void read_ahead_on_reader(void* argument) {
     ReadAheadQueue& queue = *static_cast<ReadAheadQueue*>(argument);
-    std::unique_lock<std::mutex> held(queue.lock);
+    std::unique_lock<std::mutex> held = lock_queue(queue);
     for (;;) {
         ReadAheadRecord* record = nullptr;
         queue.work.wait(held, [&queue, &record] {
@@ -54,7 +54,7 @@ void read_ahead_on_reader(void* argument) {
             queue.calls.sort_below(place);
         }
         const std::size_t bytes = queue.calls.bytes_of(place);
-        held.lock();
+        lock_soon(held, read_ahead_lock_tries);
         if (!record->dropped && !record->below.empty() && queue.reads_wait) {
             ask_below(queue, *record);
             // Another reader takes the rest of what was asked for.
@@ -244,7 +244,7 @@ void note_own_read(ReadAheadQueue& queue, std::chrono::steady_clock::time_point 
 }
 
 void drop_passed(ReadAheadQueue& queue, bool (*passed)(std::size_t place)) {
-    const std::lock_guard<std::mutex> held(queue.lock);
+    const std::unique_lock<std::mutex> held = lock_queue(queue);
     for (ReadAheadRecord& record : queue.records) {
         if (record.state == ReadAheadState::free || record.dropped ||
             !passed(place_of(queue, record))) {

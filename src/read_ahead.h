@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lock_soon.h"
 #include "platform.h"
 
 // At most this many directories are asked for or held.
@@ -40,6 +41,8 @@ inline constexpr std::size_t read_ahead_batch = 4;
 inline constexpr std::chrono::microseconds read_that_waits{500};
 // A listing's room beyond this is given back once it has been taken.
 inline constexpr std::size_t read_ahead_room_kept = std::size_t{64} << 10;
+// How many times the walk and the readers try for the queue's lock before they sleep for it.
+inline constexpr int read_ahead_lock_tries = 1024;
 // The stack of a reader: it keeps no large buffer there.
 inline constexpr std::size_t reader_stack_size = std::size_t{128} << 10;
 
@@ -119,6 +122,14 @@ struct ReadAheadQueue {
 };
 
 std::size_t place_of(const ReadAheadQueue& queue, const ReadAheadRecord& record);
+
+// The queue's lock, held (see `lock_soon`): the walk takes it for every directory it goes into or
+// leaves, and a reader may hold it at the same moment.
+inline std::unique_lock<std::mutex> lock_queue(ReadAheadQueue& queue) {
+    std::unique_lock<std::mutex> held(queue.lock, std::defer_lock);
+    lock_soon(held, read_ahead_lock_tries);
+    return held;
+}
 
 // Below 0, 0 or above 0 as the walk comes to the directory `left` before `right`, both ways from
 // its start, their names between `separator`s: name by name, as `order_of_names` orders them,

@@ -356,7 +356,8 @@ int run_quesk(int argc, char** argv) {
     // One thread counts the files one after another, as they come; more count them ahead of the
     // report, which still gives every file's line in the order of the names.
     // Without the memory to count ahead, one thread counts.
-    allow_directories_ahead(settings.directories_ahead, settings.directories_read_ahead);
+    allow_directories_ahead(settings.directories_ahead, settings.directories_read_ahead,
+                            settings.listings_held_open);
     if (settings.threads > 1) {
         run.ahead.reset(new (std::nothrow) CountAhead);
         if (run.ahead &&

@@ -166,6 +166,7 @@ Settings read_settings(int argc, char** argv) {
     settings.threads = threads_within_open_files(*threads, free);
     settings.directories_ahead = directories_ahead_within_open_files(settings.threads, free);
     settings.directories_read_ahead = directories_read_ahead(settings.threads);
+    settings.listings_held_open = listings_held_open_within(settings.threads, free);
     settings.problem =
         comment_pairs_from_setting(environment(comments_variable), settings.comments);
     return settings;
@@ -244,10 +245,27 @@ unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_fr
     return static_cast<unsigned>(std::clamp<std::uint64_t>(room, 1, threads));
 }
 
+namespace {
+
+// What keeping directories ahead needs free: the threads' room and one descriptor for each
+// directory a walk may keep ahead, with a margin beside them.
+std::uint64_t open_files_for_directories_ahead(unsigned threads) {
+    return open_files_kept + std::uint64_t{3} * threads + most_directories_read_at_once +
+           directories_ahead_margin;
+}
+
+}  // namespace
+
 bool directories_ahead_within_open_files(unsigned threads, std::uint64_t open_files_free) {
-    const std::uint64_t wanted =
-        open_files_kept + std::uint64_t{3} * threads + most_directories_read_at_once;
-    return threads > 1 && open_files_free >= wanted + directories_ahead_margin;
+    return threads > 1 && open_files_free >= open_files_for_directories_ahead(threads);
+}
+
+unsigned listings_held_open_within(unsigned threads, std::uint64_t open_files_free) {
+    if (!directories_ahead_within_open_files(threads, open_files_free)) {
+        return 0;
+    }
+    return static_cast<unsigned>(std::min<std::uint64_t>(
+        open_files_free - open_files_for_directories_ahead(threads), most_listings_held_open));
 }
 
 unsigned directories_read_ahead(unsigned threads) {

@@ -28,6 +28,8 @@ struct Settings {
     // plentiful.
     bool directories_ahead = false;
     unsigned directories_read_ahead = 0;
+    // How many of the directories read ahead may stay open with their listings.
+    unsigned listings_held_open = 0;
     // The pairs of delimiters that QUESK_COMMENTS adds, from pairs[1] on; pairs[0] is left for
     // run control to settle from the arguments or the answers.
     CommentSyntax comments;
@@ -63,6 +65,12 @@ unsigned threads_within_open_files(unsigned threads, std::uint64_t open_files_fr
 // `open_files_free` leaves the threads their room and beside it one descriptor for each directory
 // a walk may keep ahead (one a thread, and those read ahead at once); never with one thread.
 bool directories_ahead_within_open_files(unsigned threads, std::uint64_t open_files_free);
+
+// How many directories read ahead a run with `threads` threads may keep open with their listings
+// when `open_files_free` more files may be opened: those descriptors beyond what keeping
+// directories ahead needs (see `directories_ahead_within_open_files`), at most
+// `most_listings_held_open`; none where no directories are kept ahead.
+unsigned listings_held_open_within(unsigned threads, std::uint64_t open_files_free);
 
 // How many directories a walk of a run with `threads` threads reads ahead at once, where it may
 // keep directories ahead: up to `most_directories_read_at_once`, and none with fewer threads than

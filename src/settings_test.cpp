@@ -51,6 +51,28 @@ TEST(ThreadsWithinOpenFiles, TwoFilesForEachThreadBeyondTwelve) {
     }
 }
 
+// Directories are kept ahead once the threads' room and 2 directories read at once leave 32 free
+// besides (70 for 8 threads, 94 for 16); each descriptor beyond that, up to 64, may keep a
+// directory read ahead open with its listing. Never with one thread.
+TEST(ListingsHeldOpenWithin, TheDescriptorsBeyondThoseForDirectoriesAheadUpTo64) {
+    constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        unsigned threads;
+        std::uint64_t open_files_free;
+        bool directories_ahead;
+        unsigned expected;
+    } cases[] = {{8, 69, false, 0},   {8, 70, true, 0},         {8, 73, true, 3},
+                 {8, 134, true, 64},  {8, 1000, true, 64},      {16, 95, true, 1},
+                 {1, 1024, false, 0}, {256, no_limit, true, 64}};
+    for (const auto& each : cases) {
+        EXPECT_EQ(directories_ahead_within_open_files(each.threads, each.open_files_free),
+                  each.directories_ahead)
+            << each.threads << " threads, " << each.open_files_free << " files free";
+        EXPECT_EQ(listings_held_open_within(each.threads, each.open_files_free), each.expected)
+            << each.threads << " threads, " << each.open_files_free << " files free";
+    }
+}
+
 // The pairs a QUESK_COMMENTS setting adds, after the first, as start and end.
 std::vector<Delimiters> added_pairs(std::string_view setting, std::string& problem) {
     CommentSyntax syntax;

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "name_expansion.h"
@@ -395,13 +396,16 @@ TEST_F(Walk, TheStartIsClosedOnceTheWalkAndEveryFileWaitingLetGo) {
 
 // The same walks with two threads reading ahead: each subdirectory is read before the walk comes
 // to it (the walk waits for every read asked for before it goes into a subdirectory). With the
-// parameter, the readers also go on below what they read, as when the tree is not in memory.
-class WalkReadingAhead : public Walk, public ::testing::WithParamInterface<bool> {
+// first parameter, the readers also go on below what they read, as when the tree is not in
+// memory; the second is how many directories read may stay open with their listings, for the walk
+// to take in place of opening them.
+class WalkReadingAhead : public Walk,
+                         public ::testing::WithParamInterface<std::tuple<bool, std::size_t>> {
   protected:
     void SetUp() override {
         Walk::SetUp();
-        allow_directories_ahead(true, 2);
-        read_ahead_below_for_testing(GetParam());
+        allow_directories_ahead(true, 2, std::get<1>(GetParam()));
+        read_ahead_below_for_testing(std::get<0>(GetParam()));
         set_before_opening_subdirectory_for_testing(read_all_ahead);
     }
 
@@ -611,7 +615,63 @@ TEST_P(WalkReadingAhead, TheNextFileComesFromTheDirectoryThatWasChecked) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), got > 0 ? got : 0), "udp\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(AskedFor, WalkReadingAhead, ::testing::Values(false));
-INSTANTIATE_TEST_SUITE_P(AndBelow, WalkReadingAhead, ::testing::Values(true));
+// src/net is read ahead (and, where directories read stay open, kept open) while the walk goes
+// into src/b; then it is moved or replaced before the walk comes to it. The walk takes what was
+// read only for the directory it finds at that name: never one moved elsewhere or reached by a
+// link, each file at most once.
+TEST_P(WalkReadingAhead, ADirectoryReadAheadThenMovedOrReplaced) {
+    struct Change {
+        const char* what;
+        void (*change)(const std::string& root);
+        Files found;
+    };
+    const Files whole = {"top.c",         "src/a.c",          "src/b/x.c",         "src/b/b/y.c",
+                         "src/net/tcp.c", "src/net/b/deep.c", "src/with blank/w.c"};
+    const Files without_net = {"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c",
+                               "src/with blank/w.c"};
+    for (const Change& change : {
+             Change{"moved away",
+                    [](const std::string& root) { fs::rename(root + "src/net", root + "away"); },
+                    without_net},
+             Change{"moved away, a link to it in its place",
+                    [](const std::string& root) {
+                        fs::rename(root + "src/net", root + "away");
+                        fs::create_directory_symlink(root + "away", root + "src/net");
+                    },
+                    without_net},
+             // Each is found at the other's name: neither is the directory listed there.
+             Change{"names exchanged with src/with blank",
+                    [](const std::string& root) {
+                        fs::rename(root + "src/net", root + "away");
+                        fs::rename(root + "src/with blank", root + "src/net");
+                        fs::rename(root + "away", root + "src/with blank");
+                    },
+                    {"top.c", "src/a.c", "src/b/x.c", "src/b/b/y.c"}},
+             // The same directory at the same name: what was read of it is taken.
+             Change{"moved away and back",
+                    [](const std::string& root) {
+                        fs::rename(root + "src/net", root + "away");
+                        fs::rename(root + "away", root + "src/net");
+                    },
+                    whole},
+         }) {
+        SetUp();
+        change_before = change.change;
+        change_before_name = "b";
+        change_root = root_;
+        const std::uint64_t free_before = open_files_free();
+        EXPECT_EQ(walk("**/*.c"), change.found) << change.what;
+        EXPECT_EQ(change_before, nullptr) << change.what;
+        EXPECT_EQ(open_files_free(), free_before) << change.what;
+        TearDown();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AskedFor, WalkReadingAhead,
+                         ::testing::Combine(::testing::Values(false),
+                                            ::testing::Values(0, most_listings_held_open)));
+INSTANTIATE_TEST_SUITE_P(AndBelow, WalkReadingAhead,
+                         ::testing::Combine(::testing::Values(true),
+                                            ::testing::Values(0, most_listings_held_open)));
 
 }  // namespace
