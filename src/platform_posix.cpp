@@ -1899,8 +1899,8 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 struct sigaction bus_error_action_before;
 std::uintptr_t system_page_size = 4096;
 
-// Reads of the pages cut off read NULs instead, from pages of zeros put in their place (by a
-// system call, which a handler may make), and the thread is told. A SIGBUS raised
+// Reads of the pages cut off read NULs instead, from pages of zeros put in their place (by the
+// system call itself, which a handler may make), and the thread is told. A SIGBUS raised
 // anywhere else is left to what was there before: once that is back, the fault comes again.
 void on_bus_error(int, siginfo_t* info, void*) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -1908,19 +1908,8 @@ void on_bus_error(int, siginfo_t* info, void*) {
         // Told before the zeros are in place, which other threads may read with no fault.
         cut_short_count.fetch_add(1);
         const std::uintptr_t page = address - address % system_page_size;
-        void* const at = reinterpret_cast<void*>(page);
-        const std::size_t length = mapping_end - page;
-        constexpr int prot = PROT_READ;
-        constexpr int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED;
-#ifdef SYS_mmap
-        // The system call itself, not the C library's function, which a thread sanitizer takes
-        // for a write of those pages by this thread that the other threads reading them race
-        // with: the count above is what tells them.
-        void* const zeros = reinterpret_cast<void*>(
-            ::syscall(SYS_mmap, at, length, prot, flags, -1, static_cast<off_t>(0)));
-#else
-        void* const zeros = ::mmap(at, length, prot, flags, -1, 0);
-#endif
+        void* const zeros = ::mmap(reinterpret_cast<void*>(page), mapping_end - page, PROT_READ,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros != MAP_FAILED) {
             file_cut_short = 1;
             return;
