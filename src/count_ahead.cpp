@@ -84,8 +84,6 @@ struct Slot {
     // counted so far and their counts, in room kept from file to file.
     FileHandle file;
     StretchPlan plan;
-    // The whole file mapped for the threads to read its stretches in place, where it could be.
-    std::optional<FileMapping> mapping;
     std::size_t next_stretch = 0;
     std::size_t stretches_done = 0;
     std::unique_ptr<StretchCount[]> stretches;
@@ -317,12 +315,6 @@ bool start_stretching(CountAheadState& ahead, Slot& slot, const FileHandle& file
     }
     slot.file = file;
     slot.plan = plan;
-    // Each thread's mappings of its stretches, made and dropped in turn, cost the others more
-    // than the copy into the block: dropping one stops them all for it. One for the whole file,
-    // dropped with the file, does not.
-    slot.mapping = plan.size <= std::numeric_limits<std::size_t>::max()
-                       ? map_file_shared(file, static_cast<std::size_t>(plan.size))
-                       : std::nullopt;
     slot.next_stretch = 0;
     slot.stretches_done = 0;
     slot.state = EntryState::stretching;
@@ -377,24 +369,16 @@ bool stretch_read_failed(const StretchCount* stretches, std::size_t count) {
     return false;
 }
 
-void drop_mapping(Slot& slot) {
-    if (slot.mapping) {
-        unmap_file(*slot.mapping);
-        slot.mapping.reset();
-    }
-}
-
 // Counts one stretch that was taken, with the lock held on entry and on return but not while
 // counting.
 void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch, ReadBlock& block,
                          std::unique_lock<std::mutex>& held) {
     held.unlock();
-    const StretchCount counted = count_file_stretch(slot.file, slot.plan, stretch, ahead.syntax,
-                                                    block, slot.mapping ? &*slot.mapping : nullptr);
+    const StretchCount counted =
+        count_file_stretch(slot.file, slot.plan, stretch, ahead.syntax, block);
     lock_soon(held);
     slot.stretches[stretch] = counted;
     if (++slot.stretches_done == slot.plan.count) {
-        drop_mapping(slot);
         close_counted_file(ahead, slot.file, true);
         --ahead.files_open_for_stretches;
         if (stretch_read_failed(slot.stretches.get(), slot.plan.count)) {
@@ -776,7 +760,6 @@ void stop_counting_ahead(CountAhead& handle) {
          ++place) {
         Slot& slot = slot_at(ahead, place);
         if (slot.state == EntryState::stretching) {
-            drop_mapping(slot);
             close_counted_file(ahead, slot.file, false);
         }
         slot.state = EntryState::free;

@@ -248,34 +248,6 @@ TEST_F(CountAheadOrder, NoWorkerCanStart) {
     refuse_worker_starts_for_testing(false);
 }
 
-// A large file cut short after it was opened, just before it is mapped for its stretches to be
-// read in place: the stretches that read past the cut find NULs there, and are read again; the
-// file counts as what is left of it counted alone.
-TEST_F(CountAheadOrder, LargeFileCutShortBeforeItsStretchesAreMapped) {
-    const std::string unit = "x; /* y */\n\n/* z\n*/\n";
-    std::string large;
-    while (large.size() < stretched_file_size + 2 * stretch_length) {
-        large += unit;
-    }
-    std::string left;
-    for (int index = 0; index < 1000; ++index) {
-        left += unit;
-    }
-    const Fixture what_is_left = file("cut_stretched_left.c", left);
-    static std::string cut_path;
-    static std::uintmax_t cut_to = 0;
-    cut_to = left.size();
-    for (const unsigned threads : {2u, 8u}) {
-        Fixture cut = file("cut_stretched.c", large);
-        cut.counted = what_is_left.counted;
-        cut_path = cut.path;
-        set_before_mapping_for_testing([] { std::filesystem::resize_file(cut_path, cut_to); });
-        expect_in_order({file("cut_before.c", "x;\n"), cut, file("cut_after.c", "/*\n*/\n")},
-                        threads);
-        set_before_mapping_for_testing(nullptr);
-    }
-}
-
 // Every read fails from 64 KiB on: a file that reaches there, whether counted whole or in
 // stretches, has no counts and is a failure of its own, in its place; the files before and after it
 // are counted. A Ctrl-Z before that point ends the text, so nothing past it is read or fails.

@@ -74,8 +74,7 @@ std::unique_ptr<ReadBlock> allocate_read_block();
 // mappings of them, where the platform maps files: the system then copies nothing, and the next
 // bytes come from memory while the last are counted. Below it, making and dropping a mapping
 // costs more than a read. Where threads count at once, each dropping a mapping would stop the
-// others for it: they read the files they count whole, and a file shared out in stretches is
-// mapped once for all of them (see `count_file_stretch`).
+// others for it, so they read.
 inline constexpr std::uint64_t smallest_mapped_file = std::uint64_t{1} << 20;
 
 // Reads of one file from mappings of it, a window at a time, by one thread.

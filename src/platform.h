@@ -241,16 +241,6 @@ void unmap_file(const FileMapping& mapping);
 bool mapping_found_file_cut_short();
 void forget_files_cut_short();
 
-// Maps the first `size` bytes of `file` for several threads to read at once, each page put in
-// place when it is first read; none as for `map_file`. A thread reads it between
-// `begin_reading_shared_mapping` and `end_reading_shared_mapping`, and a mapping of its own
-// (`map_file`) only outside them. A page cut off reads as NULs for every thread, so that the cut
-// shows as a change of `files_found_cut_short`, made before any thread reads those NULs.
-std::optional<FileMapping> map_file_shared(const FileHandle& file, std::size_t size);
-void begin_reading_shared_mapping(const FileMapping& mapping);
-void end_reading_shared_mapping();
-std::uint64_t files_found_cut_short();
-
 // Opens anything that can be read from its start to its end: an ordinary file, a pipe, a device.
 // A list of names may come from a pipe that another program fills. None when it cannot be opened;
 // `last_error_text` then says why.

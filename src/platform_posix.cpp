@@ -1893,9 +1893,6 @@ namespace {
 thread_local std::uintptr_t mapping_begin = 0;
 thread_local std::uintptr_t mapping_end = 0;
 thread_local volatile sig_atomic_t file_cut_short = 0;
-// How many times any thread found a file cut short.
-std::atomic<std::uint64_t> cut_short_count{0};
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 struct sigaction bus_error_action_before;
 std::uintptr_t system_page_size = 4096;
 
@@ -1905,8 +1902,6 @@ std::uintptr_t system_page_size = 4096;
 void on_bus_error(int, siginfo_t* info, void*) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     if (address >= mapping_begin && address < mapping_end) {
-        // Told before the zeros are in place, which other threads may read with no fault.
-        cut_short_count.fetch_add(1);
         const std::uintptr_t page = address - address % system_page_size;
         void* const zeros = ::mmap(reinterpret_cast<void*>(page), mapping_end - page, PROT_READ,
                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
@@ -1936,10 +1931,8 @@ bool bus_errors_handled() {
 
 }  // namespace
 
-namespace {
-
-std::optional<FileMapping> map_file_with(const FileHandle& file, std::uint64_t offset,
-                                         std::size_t size, int flags) {
+std::optional<FileMapping> map_file(const FileHandle& file, std::uint64_t offset,
+                                    std::size_t size) {
     // Reads that fail for a test are left to fail as reads.
     const std::uint64_t failing = failing_reads_from.load(std::memory_order_relaxed);
     if (size == 0 || offset % mapping_alignment != 0 ||
@@ -1950,54 +1943,25 @@ std::optional<FileMapping> map_file_with(const FileHandle& file, std::uint64_t o
     if (void (*const hook)() = before_mapping_hook.load(std::memory_order_relaxed)) {
         hook();
     }
-    void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | flags,
-                                static_cast<int>(file.value), static_cast<off_t>(offset));
-    if (mapped == MAP_FAILED) {
-        return std::nullopt;
-    }
-    return FileMapping{static_cast<const unsigned char*>(mapped), size};
-}
-
-}  // namespace
-
-std::optional<FileMapping> map_file(const FileHandle& file, std::uint64_t offset,
-                                    std::size_t size) {
-    int flags = 0;
+    int flags = MAP_SHARED;
 #ifdef MAP_POPULATE
     // Its pages are put in place in one call, not one fault at a time.
     flags |= MAP_POPULATE;
 #endif
-    const std::optional<FileMapping> mapping = map_file_with(file, offset, size, flags);
-    if (mapping) {
-        mapping_begin = reinterpret_cast<std::uintptr_t>(mapping->bytes);
-        mapping_end = mapping_begin + size;
+    void* const mapped = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(file.value),
+                                static_cast<off_t>(offset));
+    if (mapped == MAP_FAILED) {
+        return std::nullopt;
     }
-    return mapping;
+    mapping_begin = reinterpret_cast<std::uintptr_t>(mapped);
+    mapping_end = mapping_begin + size;
+    return FileMapping{static_cast<const unsigned char*>(mapped), size};
 }
 
 void unmap_file(const FileMapping& mapping) {
     mapping_begin = 0;
     mapping_end = 0;
     ::munmap(const_cast<unsigned char*>(mapping.bytes), mapping.size);
-}
-
-std::optional<FileMapping> map_file_shared(const FileHandle& file, std::size_t size) {
-    // Put in place by one thread, the pages would wait for it; read by several, each puts its own.
-    return map_file_with(file, 0, size, 0);
-}
-
-void begin_reading_shared_mapping(const FileMapping& mapping) {
-    mapping_begin = reinterpret_cast<std::uintptr_t>(mapping.bytes);
-    mapping_end = mapping_begin + mapping.size;
-}
-
-void end_reading_shared_mapping() {
-    mapping_begin = 0;
-    mapping_end = 0;
-}
-
-std::uint64_t files_found_cut_short() {
-    return cut_short_count.load();
 }
 
 bool mapping_found_file_cut_short() {

@@ -1014,18 +1014,6 @@ bool mapping_found_file_cut_short() {
 
 void forget_files_cut_short() {}
 
-std::optional<FileMapping> map_file_shared(const FileHandle&, std::size_t) {
-    return std::nullopt;
-}
-
-void begin_reading_shared_mapping(const FileMapping&) {}
-
-void end_reading_shared_mapping() {}
-
-std::uint64_t files_found_cut_short() {
-    return 0;
-}
-
 std::optional<FileHandle> open_to_read_through(std::string_view path) {
     const wchar_t* wide_path = wide_path_of(path);
     if (wide_path == nullptr) {

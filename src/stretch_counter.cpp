@@ -106,21 +106,8 @@ StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t
     return plan;
 }
 
-namespace {
-
-// The bytes of the file from an offset on, up to a number wanted: where they are, and how many
-// there are (0 at the end, below 0 on an error).
-struct StretchBytes {
-    const unsigned char* bytes;
-    std::ptrdiff_t size;
-};
-
-// Counts stretch `index` from the bytes that `read_at(offset, wanted)` gives, at most
-// `most_read` at a time.
-template <typename ReadAt>
-StretchCount count_stretch_from(const StretchPlan& plan, std::size_t index,
-                                const CommentSyntax& syntax, std::size_t most_read,
-                                ReadAt read_at_offset) {
+StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
+                                const CommentSyntax& syntax, ReadBlock& block) {
     StretchCounter counter;
     start_stretch_count(counter, syntax);
     const std::uint64_t planned_start = index * plan.length;
@@ -146,12 +133,11 @@ StretchCount count_stretch_from(const StretchPlan& plan, std::size_t index,
     while (read_at < plan.size && !counter.states[0].ended) {
         if (read_at >= read_up_to) {
             read_up_to = std::min(plan.size, read_at + next_reach);
-            next_reach = std::min<std::uint64_t>(next_reach * 2, most_read);
+            next_reach = std::min<std::uint64_t>(next_reach * 2, sizeof block.bytes);
         }
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(most_read, read_up_to - read_at));
-        const StretchBytes read = read_at_offset(read_at, wanted);
-        const std::ptrdiff_t got = read.size;
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeof block.bytes, read_up_to - read_at));
+        const std::ptrdiff_t got = read_file_at(file, read_at, block.bytes, wanted);
         const auto passed_over = static_cast<std::size_t>(position - read_at);
         if (got < 0) {
             read_failed = true;
@@ -162,7 +148,7 @@ StretchCount count_stretch_from(const StretchPlan& plan, std::size_t index,
             break;
         }
         read_at += static_cast<std::uint64_t>(got);
-        const unsigned char* bytes = read.bytes + passed_over;
+        const unsigned char* bytes = block.bytes + passed_over;
         std::size_t size = static_cast<std::size_t>(got) - passed_over;
         if (!begun) {
             // Only the planned bytes may hold the line feed that this stretch begins after.
@@ -201,32 +187,4 @@ StretchCount count_stretch_from(const StretchPlan& plan, std::size_t index,
     result.ends_text = result.ends_text || ended_early || read_failed;
     result.read_failed = read_failed;
     return result;
-}
-
-}  // namespace
-
-StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
-                                const CommentSyntax& syntax, ReadBlock& block,
-                                const FileMapping* mapping) {
-    if (mapping != nullptr && mapping->size >= plan.size) {
-        const std::uint64_t cut_short_before = files_found_cut_short();
-        begin_reading_shared_mapping(*mapping);
-        const StretchCount counted = count_stretch_from(
-            plan, index, syntax, sizeof block.bytes, [&](std::uint64_t offset, std::size_t wanted) {
-                const std::uint64_t left = offset < plan.size ? plan.size - offset : 0;
-                return StretchBytes{
-                    mapping->bytes + (offset < plan.size ? offset : 0),
-                    static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, left))};
-            });
-        end_reading_shared_mapping();
-        // A file cut short anywhere meanwhile may have left NULs where this stretch read: it is
-        // read instead.
-        if (files_found_cut_short() == cut_short_before) {
-            return counted;
-        }
-    }
-    return count_stretch_from(
-        plan, index, syntax, sizeof block.bytes, [&](std::uint64_t offset, std::size_t wanted) {
-            return StretchBytes{block.bytes, read_file_at(file, offset, block.bytes, wanted)};
-        });
 }

@@ -69,9 +69,6 @@ StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t
 // for the first) to just after the first line feed at or after the byte before the next one's
 // planned start, or to the size the file had when it was opened. A stretch whose planned bytes
 // hold no line feed is empty: the one before reaches past it. Several threads may count stretches
-// of one file at once. With `mapping`, a shared mapping of the whole file (`map_file_shared`),
-// the stretch is read in place from it, and read as above only if a file was cut short
-// meanwhile.
+// of one file at once.
 StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
-                                const CommentSyntax& syntax, ReadBlock& block,
-                                const FileMapping* mapping = nullptr);
+                                const CommentSyntax& syntax, ReadBlock& block);
