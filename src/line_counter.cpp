@@ -229,9 +229,12 @@ std::unique_ptr<ReadBlock> allocate_read_block() {
 
 namespace {
 
-// How much of a file is mapped at once: enough that mapping costs little for each byte, and the
-// memory a mapping holds stays small beside the file.
-constexpr std::size_t mapped_window = std::size_t{8} << 20;
+// How much of a file is mapped at once. The page cache holds a file read ahead in folios of up to
+// 2 MiB, which a mapping of 2 MiB at such an offset takes whole, each in one entry: 1 MiB at a time
+// took half as long again, for the pages put in place one by one. More than 2 MiB gains nothing,
+// and the pages mapped count in the program's resident size, which with one thread stays within
+// 2 MiB of a small file's.
+constexpr std::size_t mapped_window = std::size_t{2} << 20;
 static_assert(mapped_window % mapping_alignment == 0);
 
 // Counts a whole file from mappings of it; none when they did not give all of it, for the file to
