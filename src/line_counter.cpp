@@ -237,21 +237,26 @@ namespace {
 constexpr std::size_t mapped_window = std::size_t{2} << 20;
 static_assert(mapped_window % mapping_alignment == 0);
 
-// Counts a whole file from mappings of it; none when they did not give all of it, for the file to
-// be read instead.
+// Counts a whole file from mappings of it, a window at a time; none when they did not give all
+// of it, for the file to be read instead.
 std::optional<FileCounts> count_mapped_file(const FileHandle& file, const CommentSyntax& syntax) {
-    MappedReads reads = start_mapped_reads(file, file.size_at_open);
+    forget_files_cut_short();
     CountState state;
-    for (std::uint64_t offset = 0; !state.ended;) {
-        const MappedBytes bytes = mapped_bytes_at(reads, offset, mapped_window);
-        if (bytes.size == 0) {
-            break;
+    for (std::uint64_t offset = 0; offset < file.size_at_open && !state.ended;
+         offset += mapped_window) {
+        const std::optional<FileMapping> window =
+            map_file(file, offset,
+                     static_cast<std::size_t>(
+                         std::min<std::uint64_t>(file.size_at_open - offset, mapped_window)));
+        if (!window) {
+            return std::nullopt;
         }
-        count_block(state, bytes.bytes, bytes.size, syntax);
-        offset += bytes.size;
-    }
-    if (!finish_mapped_reads(reads)) {
-        return std::nullopt;
+        count_block(state, window->bytes, window->size, syntax);
+        unmap_file(*window);
+        // A file cut short shows in the window read last: nothing more is worth reading.
+        if (mapping_found_file_cut_short()) {
+            return std::nullopt;
+        }
     }
     return finish_count(state, syntax);
 }
@@ -275,53 +280,6 @@ CountedFile count_file(std::string_view path, const CommentSyntax& syntax, ReadB
         return {CountStatus::cannot_read, {}};
     }
     return {CountStatus::counted, *counts};
-}
-
-MappedReads start_mapped_reads(const FileHandle& file, std::uint64_t end) {
-    forget_files_cut_short();
-    MappedReads reads;
-    reads.file = &file;
-    reads.end = end;
-    return reads;
-}
-
-MappedBytes mapped_bytes_at(MappedReads& reads, std::uint64_t offset, std::size_t wanted) {
-    if (reads.failed || offset >= reads.end) {
-        return {};
-    }
-    FileMapping& window = reads.window;
-    if (window.bytes == nullptr || offset < reads.window_offset ||
-        offset - reads.window_offset >= window.size) {
-        if (window.bytes != nullptr) {
-            unmap_file(window);
-            window = {};
-        }
-        // A file cut short shows in the window read last: nothing more is worth reading.
-        if (mapping_found_file_cut_short()) {
-            reads.failed = true;
-            return {};
-        }
-        reads.window_offset = offset - offset % mapping_alignment;
-        const std::uint64_t left = reads.end - reads.window_offset;
-        const std::optional<FileMapping> mapped =
-            map_file(*reads.file, reads.window_offset,
-                     static_cast<std::size_t>(std::min<std::uint64_t>(left, mapped_window)));
-        if (!mapped) {
-            reads.failed = true;
-            return {};
-        }
-        window = *mapped;
-    }
-    const auto within = static_cast<std::size_t>(offset - reads.window_offset);
-    return {window.bytes + within, std::min(wanted, window.size - within)};
-}
-
-bool finish_mapped_reads(MappedReads& reads) {
-    if (reads.window.bytes != nullptr) {
-        unmap_file(reads.window);
-        reads.window = {};
-    }
-    return !reads.failed && !mapping_found_file_cut_short();
 }
 
 std::optional<FileCounts> count_open_file(FileHandle& file, const CommentSyntax& syntax,

@@ -77,32 +77,6 @@ std::unique_ptr<ReadBlock> allocate_read_block();
 // others for it, so they read.
 inline constexpr std::uint64_t smallest_mapped_file = std::uint64_t{1} << 20;
 
-// Reads of one file from mappings of it, a window at a time, by one thread.
-struct MappedReads {
-    const FileHandle* file = nullptr;
-    // The bytes it may read: up to the file's size at open.
-    std::uint64_t end = 0;
-    FileMapping window;
-    std::uint64_t window_offset = 0;
-    // A window could not be mapped, or the file was found cut short while mapped: what was read
-    // is not all the file's.
-    bool failed = false;
-};
-
-struct MappedBytes {
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-};
-
-MappedReads start_mapped_reads(const FileHandle& file, std::uint64_t end);
-
-// Up to `wanted` bytes of the file from `offset` on, in place: fewer at the end of a window, and
-// none at the end or once the reads have failed.
-MappedBytes mapped_bytes_at(MappedReads& reads, std::uint64_t offset, std::size_t wanted);
-
-// Drops the last window. False when the reads failed, so that what they gave must be read again.
-bool finish_mapped_reads(MappedReads& reads);
-
 // What became of a file given to be counted. A file whose reading failed part way has no true
 // counts: it is a failure of its own, not the end of the file.
 enum class CountStatus { counted, cannot_open, cannot_read };
