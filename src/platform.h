@@ -2,6 +2,7 @@
 // streams that pass bytes through unchanged. One implementation per platform, chosen at build time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -145,8 +146,10 @@ inline constexpr std::size_t most_walk_directories = 8;
 // `most_directories_read_at_once`, and up to `listings_held_open` of those read, kept open with
 // their listings for the walk to take, at most `most_listings_held_open`. None unless `allowed`,
 // as at the start. Allowed only while descriptors are plentiful: each such directory takes one
-// beyond those the run counts on.
-void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t listings_held_open = 0);
+// beyond those the run counts on. A reader with nothing to read waits `readers_wait_awake` for
+// more before it sleeps.
+void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t listings_held_open = 0,
+                             std::chrono::microseconds readers_wait_awake = {});
 
 // The most directories read ahead at once, each open while it is read: more threads reading
 // directories ahead than this did not make a walk of a tree not in memory any faster.

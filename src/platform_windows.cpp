@@ -482,6 +482,7 @@ struct ReadingAhead {
 alignas(ReadingAhead) unsigned char reading_ahead_storage[sizeof(ReadingAhead)];
 ReadingAhead& reading_ahead = *new (reading_ahead_storage) ReadingAhead;
 std::size_t readers_allowed = 0;
+std::chrono::microseconds readers_wait_awake_for{0};
 
 std::size_t bytes_of(const DirectoryListing& listing) {
     return listing.names.size() +
@@ -671,7 +672,7 @@ bool readers_ready() {
         return queue.reader_count > 0;
     }
     reading_ahead.readers_tried = true;
-    return start_readers(queue, readers_allowed) > 0;
+    return start_readers(queue, readers_allowed, readers_wait_awake_for) > 0;
 }
 
 // What was read ahead of the directory the walk holds in `directory` becomes the `taken`
@@ -849,8 +850,10 @@ bool room_for_shared_directory() {
 
 // A walk here holds no directory open, and finds each by its path: what is kept ahead is only the
 // listings read ahead, and no directory is kept open with its listing.
-void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t) {
+void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t,
+                             std::chrono::microseconds readers_wait_awake) {
     readers_allowed = allowed ? std::min(readers, most_directories_read_at_once) : 0;
+    readers_wait_awake_for = readers_wait_awake;
 }
 
 bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,
@@ -881,7 +884,7 @@ bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std
             return true;
         }
     }
-    ahead.queue.work.notify_one();
+    tell_readers(ahead.queue);
     return true;
 }
 

@@ -32,11 +32,44 @@ void ask_below(ReadAheadQueue& queue, ReadAheadRecord& record) {
     }
 }
 
+// Lets the processor's other thread, if it has one, go on while this one waits.
+inline void pause_a_moment() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// With the lock held on entry and on return, but not while waiting: true when the readers were
+// told of something to do within `readers_wait_awake`.
+bool told_while_awake(ReadAheadQueue& queue, std::unique_lock<std::mutex>& held) {
+    if (queue.readers_wait_awake.count() == 0) {
+        return false;
+    }
+    const std::uint64_t told = queue.told_readers.load(std::memory_order_relaxed);
+    held.unlock();
+    const auto until = std::chrono::steady_clock::now() + queue.readers_wait_awake;
+    bool told_since = false;
+    while (!told_since && std::chrono::steady_clock::now() < until) {
+        // The clock is read far less often than the count, which is cheap to look at.
+        for (int look = 0; look < 64 && !told_since; ++look) {
+            told_since = queue.told_readers.load(std::memory_order_acquire) != told;
+            pause_a_moment();
+        }
+    }
+    lock_soon(held, read_ahead_lock_tries);
+    return told_since;
+}
+
 void read_ahead_on_reader(void* argument) {
     ReadAheadQueue& queue = *static_cast<ReadAheadQueue*>(argument);
     std::unique_lock<std::mutex> held = lock_queue(queue);
     for (;;) {
-        ReadAheadRecord* record = nullptr;
+        ReadAheadRecord* record = next_to_read(queue);
+        if (record == nullptr && !queue.stopping && told_while_awake(queue, held)) {
+            continue;
+        }
         queue.work.wait(held, [&queue, &record] {
             record = next_to_read(queue);
             return queue.stopping || record != nullptr;
@@ -58,7 +91,7 @@ void read_ahead_on_reader(void* argument) {
         if (!record->dropped && !record->below.empty() && queue.reads_wait) {
             ask_below(queue, *record);
             // Another reader takes the rest of what was asked for.
-            queue.work.notify_one();
+            tell_readers(queue);
         }
         record->state = ReadAheadState::done;
         record->bytes = bytes;
@@ -134,6 +167,10 @@ bool queue_read_ahead(ReadAheadQueue& queue, bool walked_alike) {
     free_record->state = ReadAheadState::queued;
     ++queue.in_use;
     ++queue.queued_unannounced;
+    // A reader awake takes it at once: only a sleeping one waits for a batch.
+    if (queue.readers_wait_awake.count() != 0) {
+        queue.told_readers.fetch_add(1, std::memory_order_release);
+    }
     return true;
 }
 
@@ -156,8 +193,21 @@ ReadAheadRecord* next_to_read(ReadAheadQueue& queue) {
     return queued;
 }
 
-std::size_t start_readers(ReadAheadQueue& queue, std::size_t wanted) {
+void tell_readers(ReadAheadQueue& queue, bool all) {
+    queue.told_readers.fetch_add(1, std::memory_order_release);
+    if (all) {
+        queue.work.notify_all();
+    } else {
+        queue.work.notify_one();
+    }
+}
+
+std::size_t start_readers(ReadAheadQueue& queue, std::size_t wanted,
+                          std::chrono::microseconds wait_awake) {
     wanted = std::min(wanted, std::size(queue.readers));
+    if (queue.reader_count == 0) {
+        queue.readers_wait_awake = wait_awake;
+    }
     while (queue.reader_count < wanted) {
         const std::optional<ThreadHandle> reader =
             start_thread(read_ahead_on_reader, &queue, reader_stack_size);
@@ -178,7 +228,7 @@ void stop_readers(ReadAheadQueue& queue) {
         const std::lock_guard<std::mutex> held(queue.lock);
         queue.stopping = true;
     }
-    queue.work.notify_all();
+    tell_readers(queue, true);
     for (std::size_t index = 0; index < queue.reader_count; ++index) {
         join_thread(queue.readers[index]);
     }
@@ -227,7 +277,7 @@ void let_go_of_read(ReadAheadQueue& queue, ReadAheadRecord& record, bool taken,
     held.unlock();
     // A reader that found no room may go on below what it read.
     if (wakes) {
-        queue.work.notify_one();
+        tell_readers(queue);
     }
 }
 
@@ -240,7 +290,7 @@ void note_own_read(ReadAheadQueue& queue, std::chrono::steady_clock::time_point 
         const std::lock_guard<std::mutex> held(queue.lock);
         queue.reads_wait = true;
     }
-    queue.work.notify_all();
+    tell_readers(queue, true);
 }
 
 void drop_passed(ReadAheadQueue& queue, bool (*passed)(std::size_t place)) {
@@ -259,7 +309,7 @@ void drop_passed(ReadAheadQueue& queue, bool (*passed)(std::size_t place)) {
 }
 
 void wait_until_read(ReadAheadQueue& queue) {
-    queue.work.notify_all();
+    tell_readers(queue, true);
     std::unique_lock<std::mutex> held(queue.lock);
     queue.read.wait(held, [&queue] {
         return std::none_of(std::begin(queue.records), std::end(queue.records),

@@ -103,6 +103,11 @@ struct ReadAheadQueue {
     // Readers wait on `work` for something to read; the walk on `read` for a read under way.
     std::condition_variable work;
     std::condition_variable read;
+    // Raised each time the readers are told of something to do (see `tell_readers`): a reader
+    // that waits awake watches it, where a sleeping one is woken.
+    std::atomic<std::uint64_t> told_readers{0};
+    // How long a reader with nothing to read waits awake before it sleeps (see `start_readers`).
+    std::chrono::microseconds readers_wait_awake{0};
     ReadAheadRecord records[read_ahead_count];
     std::size_t bytes_held = 0;
     std::size_t queued_unannounced = 0;
@@ -193,7 +198,14 @@ bool readers_to_wake(ReadAheadQueue& queue);
 ReadAheadRecord* next_to_read(ReadAheadQueue& queue);
 
 // Starts readers of `queue` until it has `wanted`, as far as the system lets it; how many run.
-std::size_t start_readers(ReadAheadQueue& queue, std::size_t wanted);
+// A reader that finds nothing to read waits `wait_awake` for more before it sleeps: waking a
+// sleeping thread costs the walk, which tells the readers of each few directories it asks for,
+// more than reading a directory in memory.
+std::size_t start_readers(ReadAheadQueue& queue, std::size_t wanted,
+                          std::chrono::microseconds wait_awake = {});
+
+// Tells the readers that there may be more to do: one of them, or `all`.
+void tell_readers(ReadAheadQueue& queue, bool all = false);
 
 // Ends the readers and drops what they read: the walk that read ahead is over.
 void stop_readers(ReadAheadQueue& queue);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,6 +251,42 @@ TEST(ReadAheadQueue, TheWalkTakesBackWhatIsNotBegunAndWaitsOnlyOnceReadsWait) {
     let_go_of_read(queue, queue.records[2], true, held);
     EXPECT_EQ(queue.records[2].state, ReadAheadState::free);
     EXPECT_EQ(queue.in_use, 1u);
+}
+
+// A platform layer of ways whose reads are counted, for readers that run.
+std::atomic<int> reads_made{0};
+
+const ReadAheadCalls calls_counting_reads = [] {
+    ReadAheadCalls calls = calls_of_ways;
+    calls.read = [](std::size_t) { reads_made.fetch_add(1); };
+    return calls;
+}();
+
+// A sleeping reader is woken only for every fourth directory asked for; one that waits awake
+// takes each at once, and still ends when the readers are stopped, however long it would wait.
+TEST(ReadAheadReaders, AReaderAwakeReadsADirectoryAtOnceAndEndsWhenStopped) {
+    reads_made = 0;
+    ReadAheadQueue queue(calls_counting_reads, read_ahead_count);
+    ASSERT_EQ(start_readers(queue, 1, std::chrono::hours(1)), 1u);
+    {
+        const std::unique_lock<std::mutex> held = lock_queue(queue);
+        ASSERT_TRUE(ask(queue, "a"));
+    }
+    // Once this read is done, the reader has begun to wait for more before the lock is let go.
+    wait_until_read(queue);
+    EXPECT_EQ(reads_made.load(), 1);
+    {
+        const std::unique_lock<std::mutex> held = lock_queue(queue);
+        ASSERT_TRUE(ask(queue, "b"));
+        EXPECT_FALSE(readers_to_wake(queue));
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reads_made.load() == 1 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(reads_made.load(), 2);
+    stop_readers(queue);
+    EXPECT_EQ(queue.reader_count, 0u);
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ int run_quesk(int argc, char** argv) {
     // report, which still gives every file's line in the order of the names.
     // Without the memory to count ahead, one thread counts.
     allow_directories_ahead(settings.directories_ahead, settings.directories_read_ahead,
-                            settings.listings_held_open);
+                            settings.listings_held_open, settings.readers_wait_awake);
     if (settings.threads > 1) {
         run.ahead.reset(new (std::nothrow) CountAhead);
         if (run.ahead &&

@@ -2,6 +2,7 @@
 // QUESK_THREADS and QUESK_COMMENTS, read once into one record before the run starts.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ struct Settings {
     unsigned directories_read_ahead = 0;
     // How many of the directories read ahead may stay open with their listings.
     unsigned listings_held_open = 0;
+    // How long a reader of directories ahead waits awake for more before it sleeps.
+    std::chrono::microseconds readers_wait_awake{0};
     // The pairs of delimiters that QUESK_COMMENTS adds, from pairs[1] on; pairs[0] is left for
     // run control to settle from the arguments or the answers.
     CommentSyntax comments;
@@ -77,3 +80,12 @@ unsigned listings_held_open_within(unsigned threads, std::uint64_t open_files_fr
 // `fewest_threads_to_read_ahead`, whose processors the readers would take from counting.
 inline constexpr unsigned fewest_threads_to_read_ahead = 4;
 unsigned directories_read_ahead(unsigned threads);
+
+// How long a reader of directories ahead, in a run with `threads` threads, waits awake for more
+// to read before it sleeps: `readers_wait_awake_for` with `fewest_threads_for_readers_awake` or
+// more, else not at all. Waking a sleeping reader costs the walk, which all the threads wait for,
+// more than reading a directory in memory; with few threads, a reader awake takes a processor
+// from counting.
+inline constexpr unsigned fewest_threads_for_readers_awake = 8;
+inline constexpr std::chrono::microseconds readers_wait_awake_for{300};
+std::chrono::microseconds readers_wait_awake(unsigned threads);

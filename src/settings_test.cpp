@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -78,6 +79,24 @@ std::vector<Delimiters> added_pairs(std::string_view setting, std::string& probl
     CommentSyntax syntax;
     problem = comment_pairs_from_setting(setting, syntax);
     return {syntax.pairs + 1, syntax.pairs + syntax.count};
+}
+
+TEST(DirectoriesReadAhead, NoneBelowFourThreadsAndAwakeFromEight) {
+    struct Case {
+        unsigned threads;
+        unsigned read_at_once;
+        bool awake;
+    };
+    const Case cases[] = {
+        {1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 2, false},
+        {7, 2, false}, {8, 2, true},  {16, 2, true}, {256, 2, true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(directories_read_ahead(test.threads), test.read_at_once) << test.threads;
+        EXPECT_EQ(readers_wait_awake(test.threads),
+                  test.awake ? std::chrono::microseconds{300} : std::chrono::microseconds{0})
+            << test.threads;
+    }
 }
 
 TEST(CommentPairsFromSetting, WordsBetweenBlanksTwoByTwo) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "name_expansion.h"
 #include "platform_testing.h"
+#include "settings.h"
 #include "test_support.h"
 
 namespace {
@@ -398,13 +400,15 @@ TEST_F(Walk, TheStartIsClosedOnceTheWalkAndEveryFileWaitingLetGo) {
 // to it (the walk waits for every read asked for before it goes into a subdirectory). With the
 // first parameter, the readers also go on below what they read, as when the tree is not in
 // memory; the second is how many directories read may stay open with their listings, for the walk
-// to take in place of opening them.
+// to take in place of opening them; with the third, the readers wait awake for more to read.
 class WalkReadingAhead : public Walk,
-                         public ::testing::WithParamInterface<std::tuple<bool, std::size_t>> {
+                         public ::testing::WithParamInterface<std::tuple<bool, std::size_t, bool>> {
   protected:
     void SetUp() override {
         Walk::SetUp();
-        allow_directories_ahead(true, 2, std::get<1>(GetParam()));
+        allow_directories_ahead(
+            true, 2, std::get<1>(GetParam()),
+            std::get<2>(GetParam()) ? readers_wait_awake_for : std::chrono::microseconds{0});
         read_ahead_below_for_testing(std::get<0>(GetParam()));
         set_before_opening_subdirectory_for_testing(read_all_ahead);
     }
@@ -669,9 +673,11 @@ TEST_P(WalkReadingAhead, ADirectoryReadAheadThenMovedOrReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(AskedFor, WalkReadingAhead,
                          ::testing::Combine(::testing::Values(false),
-                                            ::testing::Values(0, most_listings_held_open)));
+                                            ::testing::Values(0, most_listings_held_open),
+                                            ::testing::Bool()));
 INSTANTIATE_TEST_SUITE_P(AndBelow, WalkReadingAhead,
                          ::testing::Combine(::testing::Values(true),
-                                            ::testing::Values(0, most_listings_held_open)));
+                                            ::testing::Values(0, most_listings_held_open),
+                                            ::testing::Bool()));
 
 }  // namespace
