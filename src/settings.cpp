@@ -166,7 +166,7 @@ Settings read_settings(int argc, char** argv) {
     settings.threads = threads_within_open_files(*threads, free);
     settings.directories_ahead = directories_ahead_within_open_files(settings.threads, free);
     settings.directories_read_ahead = directories_read_ahead(settings.threads);
-    settings.readers_wait_awake = readers_wait_awake(settings.threads);
+    settings.readers_wait_awake = readers_wait_awake(settings.threads, processors_available());
     settings.listings_held_open = listings_held_open_within(settings.threads, free);
     settings.problem =
         comment_pairs_from_setting(environment(comments_variable), settings.comments);
@@ -269,9 +269,10 @@ unsigned listings_held_open_within(unsigned threads, std::uint64_t open_files_fr
         open_files_free - open_files_for_directories_ahead(threads), most_listings_held_open));
 }
 
-std::chrono::microseconds readers_wait_awake(unsigned threads) {
-    return threads >= fewest_threads_for_readers_awake ? readers_wait_awake_for
-                                                       : std::chrono::microseconds{0};
+std::chrono::microseconds readers_wait_awake(unsigned threads, unsigned processors) {
+    return std::min(threads, processors) >= fewest_threads_for_readers_awake
+               ? readers_wait_awake_for
+               : std::chrono::microseconds{0};
 }
 
 unsigned directories_read_ahead(unsigned threads) {

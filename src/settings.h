@@ -81,11 +81,11 @@ unsigned listings_held_open_within(unsigned threads, std::uint64_t open_files_fr
 inline constexpr unsigned fewest_threads_to_read_ahead = 4;
 unsigned directories_read_ahead(unsigned threads);
 
-// How long a reader of directories ahead, in a run with `threads` threads, waits awake for more
-// to read before it sleeps: `readers_wait_awake_for` with `fewest_threads_for_readers_awake` or
-// more, else not at all. Waking a sleeping reader costs the walk, which all the threads wait for,
-// more than reading a directory in memory; with few threads, a reader awake takes a processor
-// from counting.
+// How long a reader of directories ahead, in a run with `threads` threads on `processors`
+// processors, waits awake for more to read before it sleeps: `readers_wait_awake_for` with
+// `fewest_threads_for_readers_awake` or more of both, else not at all. Waking a sleeping reader
+// costs the walk, which all the threads wait for, more than reading a directory in memory; with
+// few of either, a reader awake takes a processor from counting.
 inline constexpr unsigned fewest_threads_for_readers_awake = 8;
 inline constexpr std::chrono::microseconds readers_wait_awake_for{300};
-std::chrono::microseconds readers_wait_awake(unsigned threads);
+std::chrono::microseconds readers_wait_awake(unsigned threads, unsigned processors);

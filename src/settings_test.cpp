@@ -81,21 +81,23 @@ std::vector<Delimiters> added_pairs(std::string_view setting, std::string& probl
     return {syntax.pairs + 1, syntax.pairs + syntax.count};
 }
 
-TEST(DirectoriesReadAhead, NoneBelowFourThreadsAndAwakeFromEight) {
+TEST(DirectoriesReadAhead, NoneBelowFourThreadsAndAwakeFromEightOnAsManyProcessors) {
     struct Case {
         unsigned threads;
+        unsigned processors;
         unsigned read_at_once;
         bool awake;
     };
     const Case cases[] = {
-        {1, 0, false}, {2, 0, false}, {3, 0, false}, {4, 2, false},
-        {7, 2, false}, {8, 2, true},  {16, 2, true}, {256, 2, true},
+        {1, 15, 0, false},  {3, 15, 0, false}, {4, 15, 2, false},
+        {7, 15, 2, false},  {8, 15, 2, true},  {8, 8, 2, true},
+        {256, 15, 2, true}, {16, 1, 2, false}, {64, 7, 2, false},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(directories_read_ahead(test.threads), test.read_at_once) << test.threads;
-        EXPECT_EQ(readers_wait_awake(test.threads),
+        EXPECT_EQ(readers_wait_awake(test.threads, test.processors),
                   test.awake ? std::chrono::microseconds{300} : std::chrono::microseconds{0})
-            << test.threads;
+            << test.threads << " threads on " << test.processors;
     }
 }
 
