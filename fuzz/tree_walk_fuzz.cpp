@@ -15,6 +15,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "name_expansion.h"
 #include "platform.h"
 #include "platform_testing.h"
+#include "settings.h"
 #include "tree_walk.h"
 #include "wildcard.h"
 
@@ -471,8 +473,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     make_tree_on_disk();
     // Every directory the walk asks to be read ahead is read before it goes into the next, and
-    // for half the inputs stays open with its listing for the walk to take.
-    allow_directories_ahead(true, 2, size % 4 < 2 ? most_listings_held_open : 0);
+    // for half the inputs stays open with its listing for the walk to take; for half of them the
+    // readers wait awake for more.
+    allow_directories_ahead(
+        true, 2, size % 4 < 2 ? most_listings_held_open : 0,
+        size / 4 % 2 == 0 ? readers_wait_awake_for : std::chrono::microseconds{0});
     read_ahead_below_for_testing(size % 2 == 0);
     set_before_opening_subdirectory_for_testing(
         [](std::string_view) { wait_for_read_ahead_for_testing(); });
