@@ -266,8 +266,8 @@ struct ThreadHandle {
 };
 
 // Runs `body(argument)` on a thread of its own, with a stack of `stack_size` bytes (or the least
-// the system takes), whatever stack the program itself was given. None when the system cannot
-// start it, for a limit on threads or on memory.
+// the system takes), whatever stack the program itself was given, on a processor of its own where
+// one is idle. None when the system cannot start it, for a limit on threads or on memory.
 std::optional<ThreadHandle> start_thread(void (*body)(void*), void* argument,
                                          std::size_t stack_size);
 

@@ -18,6 +18,7 @@
 #ifdef __linux__
 #include <sys/syscall.h>
 #endif
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -2061,6 +2062,12 @@ struct ThreadStart {
 void* run_thread(void* start) {
     const ThreadStart given = *static_cast<ThreadStart*>(start);
     delete static_cast<ThreadStart*>(start);
+    // A new thread runs on the processor of the thread that started it, sharing it while another
+    // may be idle, until the system next balances its processors: on Linux that was tens of
+    // milliseconds, a quarter of a large file's count on two processors. A thread that wakes
+    // from a sleep is put on an idle processor, so it sleeps first for the least time there is.
+    const timespec nap{0, 1};
+    ::nanosleep(&nap, nullptr);
     given.body(given.argument);
     return nullptr;
 }
