@@ -1251,7 +1251,7 @@ ReadAheadQueue& reading_ahead =
                                                 read_ahead_count_in_memory);
 bool reads_wait_for_testing = false;
 std::atomic<std::size_t> readers_allowed{0};
-std::atomic<std::chrono::microseconds::rep> readers_wait_awake_for{0};
+std::atomic<std::chrono::microseconds::rep> readers_wait_awake_allowed{0};
 
 ReadAheadQueue& reading_ahead_queue() {
     return reading_ahead;
@@ -1279,7 +1279,7 @@ bool readers_ready(std::int32_t start) {
     reading_ahead.reads_wait = reads_wait_for_testing;
     if (start_readers(reading_ahead, readers_allowed.load(std::memory_order_relaxed),
                       std::chrono::microseconds(
-                          readers_wait_awake_for.load(std::memory_order_relaxed))) == 0) {
+                          readers_wait_awake_allowed.load(std::memory_order_relaxed))) == 0) {
         return false;
     }
     const std::lock_guard<std::mutex> held(closing_lock);
@@ -1650,7 +1650,7 @@ bool room_for_shared_directory() {
 void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t listings_held_open,
                              std::chrono::microseconds readers_wait_awake) {
     directories_ahead_allowed.store(allowed, std::memory_order_relaxed);
-    readers_wait_awake_for.store(readers_wait_awake.count(), std::memory_order_relaxed);
+    readers_wait_awake_allowed.store(readers_wait_awake.count(), std::memory_order_relaxed);
     listings_open_allowed.store(allowed ? std::min(listings_held_open, most_listings_held_open) : 0,
                                 std::memory_order_relaxed);
     readers_allowed.store(allowed ? std::min(readers, most_directories_read_at_once) : 0,

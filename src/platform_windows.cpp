@@ -482,7 +482,7 @@ struct ReadingAhead {
 alignas(ReadingAhead) unsigned char reading_ahead_storage[sizeof(ReadingAhead)];
 ReadingAhead& reading_ahead = *new (reading_ahead_storage) ReadingAhead;
 std::size_t readers_allowed = 0;
-std::chrono::microseconds readers_wait_awake_for{0};
+std::chrono::microseconds readers_wait_awake_allowed{0};
 
 std::size_t bytes_of(const DirectoryListing& listing) {
     return listing.names.size() +
@@ -672,7 +672,7 @@ bool readers_ready() {
         return queue.reader_count > 0;
     }
     reading_ahead.readers_tried = true;
-    return start_readers(queue, readers_allowed, readers_wait_awake_for) > 0;
+    return start_readers(queue, readers_allowed, readers_wait_awake_allowed) > 0;
 }
 
 // What was read ahead of the directory the walk holds in `directory` becomes the `taken`
@@ -853,7 +853,7 @@ bool room_for_shared_directory() {
 void allow_directories_ahead(bool allowed, std::size_t readers, std::size_t,
                              std::chrono::microseconds readers_wait_awake) {
     readers_allowed = allowed ? std::min(readers, most_directories_read_at_once) : 0;
-    readers_wait_awake_for = readers_wait_awake;
+    readers_wait_awake_allowed = readers_wait_awake;
 }
 
 bool read_ahead_subdirectory(WalkDirectory directory, std::string_view path, std::string_view name,

@@ -67,13 +67,15 @@ void read_ahead_on_reader(void* argument) {
     std::unique_lock<std::mutex> held = lock_queue(queue);
     for (;;) {
         ReadAheadRecord* record = next_to_read(queue);
-        if (record == nullptr && !queue.stopping && told_while_awake(queue, held)) {
-            continue;
+        if (record == nullptr && !queue.stopping) {
+            if (told_while_awake(queue, held)) {
+                continue;
+            }
+            queue.work.wait(held, [&queue, &record] {
+                record = next_to_read(queue);
+                return queue.stopping || record != nullptr;
+            });
         }
-        queue.work.wait(held, [&queue, &record] {
-            record = next_to_read(queue);
-            return queue.stopping || record != nullptr;
-        });
         if (queue.stopping) {
             return;
         }
