@@ -427,6 +427,8 @@ def main():
              ["wc", "-l", str(big)], "wc -l", Bound("<= 0.85", 0.85)),
             (f"{big_size} file, '()' '()'", corpus, [quesk, "()", "()", str(big)],
              ["wc", "-l", str(big)], "wc -l", Bound("<= 0.85", 0.85)),
+            (f"{big_size} file, '//' '()' and '/* */'", corpus, [*two_pairs, str(big)],
+             ["wc", "-l", str(big)], "wc -l", Bound("<= 0.85", 0.85)),
             (f"{header_count} headers as arguments", corpus,
              [*all_names, str(headers_list), quesk, *comments],
              [*all_names, str(headers_list), "wc", "-l"], "wc -l", Bound("<= 0.6", 0.6)),
