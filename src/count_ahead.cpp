@@ -46,6 +46,14 @@ constexpr std::size_t most_files_taken = 8;
 // done costs more than it saves, all the more on a virtual machine.
 constexpr std::size_t wake_batch = 8;
 
+// Up to this many threads, the stretches of a large file are read in place from mappings of
+// them rather than copied by reads: two threads on two processors count a file in large folios
+// of the page cache a tenth faster or more so.
+// Each mapping dropped stops every other thread of the run for a moment, and from three threads
+// on that costs as much as the copies save; the windows mapped also count in the run's resident
+// size, one for each thread.
+constexpr unsigned most_threads_mapping_stretches = 2;
+
 // The room kept for each name and path of an entry; a longer one gets more when it comes.
 constexpr std::size_t name_room = 256;
 constexpr std::size_t names_of_an_entry = 4;
@@ -88,6 +96,7 @@ struct Slot {
     std::size_t stretches_done = 0;
     std::unique_ptr<StretchCount[]> stretches;
     std::size_t stretch_room = 0;
+    MappingPace mapping_pace;
     // The entry that lives here, while it is in flight.
     std::uint64_t number = 0;
 };
@@ -317,6 +326,8 @@ bool start_stretching(CountAheadState& ahead, Slot& slot, const FileHandle& file
     slot.plan = plan;
     slot.next_stretch = 0;
     slot.stretches_done = 0;
+    slot.mapping_pace.in_pieces_in_a_row = 0;
+    slot.mapping_pace.windows_to_read = 0;
     slot.state = EntryState::stretching;
     add_stretching(ahead, entry_of(ahead, slot));
     ahead.untaken += slot.plan.count;
@@ -374,8 +385,9 @@ bool stretch_read_failed(const StretchCount* stretches, std::size_t count) {
 void count_taken_stretch(CountAheadState& ahead, Slot& slot, std::size_t stretch, ReadBlock& block,
                          std::unique_lock<std::mutex>& held) {
     held.unlock();
-    const StretchCount counted =
-        count_file_stretch(slot.file, slot.plan, stretch, ahead.syntax, block);
+    const StretchCount counted = count_file_stretch(
+        slot.file, slot.plan, stretch, ahead.syntax, block,
+        ahead.threads <= most_threads_mapping_stretches ? &slot.mapping_pace : nullptr);
     lock_soon(held);
     slot.stretches[stretch] = counted;
     if (++slot.stretches_done == slot.plan.count) {

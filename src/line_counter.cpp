@@ -1,6 +1,7 @@
 #include "line_counter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 #include "byte_scan.h"
 #include "comment_rule.h"
 #include "line_bytes.h"
+#include "line_counter_testing.h"
 #include "platform.h"
 
 namespace {
@@ -229,25 +231,90 @@ std::unique_ptr<ReadBlock> allocate_read_block() {
 
 namespace {
 
-// How much of a file is mapped at once. The page cache holds a file read ahead in folios of up to
-// 2 MiB, which a mapping of 2 MiB at such an offset takes whole, each in one entry: 1 MiB at a time
-// took half as long again, for the pages put in place one by one. More than 2 MiB gains nothing,
-// and the pages mapped count in the program's resident size, which with one thread stays within
-// 2 MiB of a small file's.
-constexpr std::size_t mapped_window = std::size_t{2} << 20;
-static_assert(mapped_window % mapping_alignment == 0);
+// For tests: below 0 as the system says, else 0 or 1 for in many pieces or in one.
+std::atomic<int> windows_taken_as{-1};
 
-// Counts a whole file from mappings of it, a window at a time; none when they did not give all
-// of it, for the file to be read instead.
-std::optional<FileCounts> count_mapped_file(const FileHandle& file, const CommentSyntax& syntax) {
+}  // namespace
+
+bool map_next_window(MappingPace& pace) {
+    unsigned left = pace.windows_to_read.load();
+    while (left > 0) {
+        if (pace.windows_to_read.compare_exchange_weak(left, left - 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<FileMapping> map_window(const FileHandle& file, std::uint64_t offset,
+                                      std::size_t size, MappingPace& pace) {
+    std::optional<FileMapping> window = map_file(file, offset, size);
+    // Only whole windows tell: the last of a file is mapped a page at a time.
+    if (window && size % mapped_window == 0) {
+        const int taken_as = windows_taken_as;
+        const bool in_one_piece =
+            taken_as >= 0 ? taken_as == 1
+                          : window->faults >= 0 &&
+                                static_cast<std::size_t>(window->faults) <= size / mapped_window;
+        if (in_one_piece) {
+            pace.in_pieces_in_a_row = 0;
+        } else {
+            // Kept below the width of a shift.
+            const unsigned in_a_row = std::min(++pace.in_pieces_in_a_row, 7u);
+            pace.windows_to_read =
+                std::min(1u << (in_a_row - 1), most_windows_read_between_mappings);
+        }
+    }
+    return window;
+}
+
+void take_windows_as_in_one_piece_for_testing(std::optional<bool> in_one_piece) {
+    windows_taken_as = in_one_piece ? (*in_one_piece ? 1 : 0) : -1;
+}
+
+namespace {
+
+// Counts `size` bytes from `offset` with positioned reads: the bytes counted, fewer where the
+// file ended before, below 0 on an error.
+std::ptrdiff_t count_read_window(const FileHandle& file, std::uint64_t offset, std::size_t size,
+                                 CountState& state, const CommentSyntax& syntax, ReadBlock& block) {
+    std::size_t counted = 0;
+    while (counted < size && !state.ended) {
+        const std::ptrdiff_t got = read_file_at(file, offset + counted, block.bytes,
+                                                std::min(size - counted, sizeof block.bytes));
+        if (got <= 0) {
+            return got < 0 ? got : static_cast<std::ptrdiff_t>(counted);
+        }
+        count_block(state, block.bytes, static_cast<std::size_t>(got), syntax);
+        counted += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::ptrdiff_t>(counted);
+}
+
+// Counts a whole file from mappings of it, a window at a time, but for the windows to be read
+// (see `MappingPace`); none when the mappings did not give all of it, for the file to be read
+// instead.
+std::optional<FileCounts> count_mapped_file(const FileHandle& file, const CommentSyntax& syntax,
+                                            ReadBlock& block) {
     forget_files_cut_short();
+    MappingPace pace;
     CountState state;
     for (std::uint64_t offset = 0; offset < file.size_at_open && !state.ended;
          offset += mapped_window) {
-        const std::optional<FileMapping> window =
-            map_file(file, offset,
-                     static_cast<std::size_t>(
-                         std::min<std::uint64_t>(file.size_at_open - offset, mapped_window)));
+        const auto size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(file.size_at_open - offset, mapped_window));
+        if (!map_next_window(pace)) {
+            const std::ptrdiff_t counted =
+                count_read_window(file, offset, size, state, syntax, block);
+            if (counted < 0) {
+                return std::nullopt;
+            }
+            if (static_cast<std::size_t>(counted) < size) {
+                break;
+            }
+            continue;
+        }
+        const std::optional<FileMapping> window = map_window(file, offset, size, pace);
         if (!window) {
             return std::nullopt;
         }
@@ -270,7 +337,7 @@ CountedFile count_file(std::string_view path, const CommentSyntax& syntax, ReadB
     }
     std::optional<FileCounts> counts;
     if (file->size_at_open >= smallest_mapped_file) {
-        counts = count_mapped_file(*file, syntax);
+        counts = count_mapped_file(*file, syntax, block);
     }
     if (!counts) {
         counts = count_open_file(*file, syntax, block);

@@ -1,6 +1,7 @@
 // Sorting the lines of one source file into code, comment, blank and commented code.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,9 +74,38 @@ std::unique_ptr<ReadBlock> allocate_read_block();
 // Files from this size on that one thread counts alone (`count_file`) are read in place from
 // mappings of them, where the platform maps files: the system then copies nothing, and the next
 // bytes come from memory while the last are counted. Below it, making and dropping a mapping
-// costs more than a read. Where threads count at once, each dropping a mapping would stop the
-// others for it, so they read.
+// costs more than a read. Where threads count at once, each mapping dropped stops the others for
+// a moment: only two threads sharing the stretches of one file map them (`count_file_stretch`),
+// and the rest read.
 inline constexpr std::uint64_t smallest_mapped_file = std::uint64_t{1} << 20;
+
+// How much of a file is mapped at once. The page cache holds a file read ahead in folios of up to
+// 2 MiB, which a mapping of 2 MiB at such an offset takes whole, each in one entry: 1 MiB at a time
+// took half as long again, for the pages put in place one by one. More than 2 MiB gains nothing,
+// and the pages mapped count in the program's resident size, which with one thread stays within
+// 2 MiB of a small file's: each thread that maps has one window at a time.
+inline constexpr std::size_t mapped_window = std::size_t{2} << 20;
+static_assert(mapped_window % mapping_alignment == 0);
+
+// Which windows of one file to map, shared by the threads that map it. Only where the page cache
+// holds a window as one folio of 2 MiB does the system put it in place at once; a file just
+// written or copied, or read back a page at a time, is held in smaller folios, and a window of it
+// takes 20 to 40 times as long to map and drop, more than reading its bytes. A file may hold
+// both. After a window that did not come in one piece the next is read, and twice as many after
+// each more in a row, up to `most_windows_read_between_mappings`.
+struct MappingPace {
+    std::atomic<unsigned> in_pieces_in_a_row{0};
+    std::atomic<unsigned> windows_to_read{0};
+};
+inline constexpr unsigned most_windows_read_between_mappings = 64;
+
+// True when the next window of the file is to be mapped, false when it is to be read. Asked once
+// for each window.
+bool map_next_window(MappingPace& pace);
+
+// Maps a window of `file` as `map_file` does, and notes whether it came in one piece.
+std::optional<FileMapping> map_window(const FileHandle& file, std::uint64_t offset,
+                                      std::size_t size, MappingPace& pace);
 
 // What became of a file given to be counted. A file whose reading failed part way has no true
 // counts: it is a failure of its own, not the end of the file.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "line_counter_test_texts.h"
+#include "line_counter_testing.h"
 #include "platform_testing.h"
 #include "records.h"
 #include "test_support.h"
@@ -678,9 +679,21 @@ TEST_F(CountFile, FileLargerThanAMappingOfIt) {
         text += unit;
     }
     ASSERT_GT(text.size(), std::size_t{8} << 20);
-    const std::optional<FileCounts> counts = count(write_file("mapped.c", text), c_style);
-    ASSERT_TRUE(counts.has_value());
-    EXPECT_EQ(*counts, expected_counts(3 * units, 2 * units, units, units));
+    const std::string path = write_file("mapped.c", text);
+    // Windows in one piece are all mapped; after windows in many pieces the next are read: one
+    // after the first, two after the third.
+    static std::size_t windows_mapped = 0;
+    set_before_mapping_for_testing([] { ++windows_mapped; });
+    for (const bool in_one_piece : {true, false}) {
+        take_windows_as_in_one_piece_for_testing(in_one_piece);
+        windows_mapped = 0;
+        const std::optional<FileCounts> counts = count(path, c_style);
+        ASSERT_TRUE(counts.has_value());
+        EXPECT_EQ(*counts, expected_counts(3 * units, 2 * units, units, units));
+        EXPECT_EQ(windows_mapped, in_one_piece ? 5u : 2u);
+    }
+    take_windows_as_in_one_piece_for_testing(std::nullopt);
+    set_before_mapping_for_testing(nullptr);
 }
 
 // A large file cut short after it was opened, just before it is mapped, is read again instead:

@@ -226,6 +226,9 @@ void close_file(const FileHandle& file);
 struct FileMapping {
     const unsigned char* bytes = nullptr;
     std::size_t size = 0;
+    // How many faults putting the mapping in place took, below 0 where the system does not say:
+    // one for each large page of the page cache taken whole, else one for each few pages.
+    long faults = -1;
 };
 
 // Where mappings may begin in a file: at a multiple of this.

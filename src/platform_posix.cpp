@@ -1919,6 +1919,17 @@ void on_bus_error(int, siginfo_t* info, void*) {
     ::sigaction(SIGBUS, &bus_error_action_before, nullptr);
 }
 
+// The page faults of the calling thread so far, below 0 where the system does not say.
+long thread_page_faults() {
+#ifdef RUSAGE_THREAD
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_THREAD, &usage) == 0) {
+        return usage.ru_minflt + usage.ru_majflt;
+    }
+#endif
+    return -1;
+}
+
 bool bus_errors_handled() {
     static const bool handled = [] {
         const long page = ::sysconf(_SC_PAGESIZE);
@@ -1954,14 +1965,18 @@ std::optional<FileMapping> map_file(const FileHandle& file, std::uint64_t offset
     // Its pages are put in place in one call, not one fault at a time.
     flags |= MAP_POPULATE;
 #endif
+    // The faults that putting the pages in place took: one for a large page taken whole.
+    const long faults_before = thread_page_faults();
     void* const mapped = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(file.value),
                                 static_cast<off_t>(offset));
     if (mapped == MAP_FAILED) {
         return std::nullopt;
     }
+    const long faults_after = thread_page_faults();
     mapping_begin = reinterpret_cast<std::uintptr_t>(mapped);
     mapping_end = mapping_begin + size;
-    return FileMapping{static_cast<const unsigned char*>(mapped), size};
+    return FileMapping{static_cast<const unsigned char*>(mapped), size,
+                       faults_before >= 0 && faults_after >= 0 ? faults_after - faults_before : -1};
 }
 
 void unmap_file(const FileMapping& mapping) {

@@ -252,9 +252,9 @@ TEST_F(OpenAndRead, NoDescriptorFreeIsToldApart) {
     close_file(*opened.file);
 }
 
-// A mapping reads the file's bytes where they lie. Once the file is cut short, what was cut off
-// reads as NULs instead of ending the program, and the thread is told; what is still in the file
-// reads as before.
+// A mapping reads the file's bytes where they lie, and says how many faults it took. Once the file
+// is cut short, what was cut off reads as NULs instead of ending the program, and the thread is
+// told; what is still in the file reads as before.
 TEST_F(OpenAndRead, MappingReadsInPlaceAndNulsWhereTheFileWasCutShort) {
     const std::size_t part = mapping_alignment;
     std::ofstream(path_, std::ios::binary)
@@ -267,6 +267,8 @@ TEST_F(OpenAndRead, MappingReadsInPlaceAndNulsWhereTheFileWasCutShort) {
     std::optional<FileMapping> mapping = map_file(*file, part, 2 * part);
     ASSERT_TRUE(mapping.has_value());
     EXPECT_EQ(mapping->size, 2 * part);
+    // Which tells whether the system put the pages in place whole or a few at a time.
+    EXPECT_GE(mapping->faults, 1) << "the faults that putting the pages in place took";
     EXPECT_EQ(mapping->bytes[0], 'b');
     EXPECT_EQ(mapping->bytes[2 * part - 1], 'c');
     EXPECT_FALSE(mapping_found_file_cut_short());

@@ -106,8 +106,59 @@ StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t
     return plan;
 }
 
+namespace {
+
+// Where a stretch stands as its bytes come in order.
+struct StretchPlace {
+    // Where the bytes not yet looked at begin.
+    std::uint64_t position = 0;
+    // Past the line feed that the stretch begins after.
+    bool begun = false;
+};
+
+// Feeds the bytes that stand at `place.position` on: those before the line feed that the stretch
+// begins after are passed over, and those after the line feed that it ends at are left to the
+// next stretch. True once the stretch has all its bytes.
+bool take_stretch_bytes(StretchCounter& counter, StretchPlace& place, const unsigned char* bytes,
+                        std::size_t size, std::uint64_t end_search_from, bool last,
+                        const CommentSyntax& syntax) {
+    if (!place.begun) {
+        // Only the planned bytes may hold the line feed that this stretch begins after.
+        const std::size_t searchable = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, end_search_from - place.position));
+        const void* feed = std::memchr(bytes, line_feed, searchable);
+        if (feed == nullptr) {
+            place.position += searchable;
+            return place.position >= end_search_from;
+        }
+        const std::size_t skipped =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
+        bytes += skipped;
+        size -= skipped;
+        place.position += skipped;
+        place.begun = true;
+    }
+    if (!last && place.position + size > end_search_from) {
+        const std::size_t from = end_search_from > place.position
+                                     ? static_cast<std::size_t>(end_search_from - place.position)
+                                     : 0;
+        if (const void* feed = std::memchr(bytes + from, line_feed, size - from)) {
+            const std::size_t through =
+                static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
+            count_stretch_block(counter, bytes, through, syntax);
+            return true;
+        }
+    }
+    count_stretch_block(counter, bytes, size, syntax);
+    place.position += size;
+    return false;
+}
+
+}  // namespace
+
 StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
-                                const CommentSyntax& syntax, ReadBlock& block) {
+                                const CommentSyntax& syntax, ReadBlock& block,
+                                MappingPace* mapping_pace) {
     StretchCounter counter;
     start_stretch_count(counter, syntax);
     const std::uint64_t planned_start = index * plan.length;
@@ -115,11 +166,12 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
     const bool last = planned_end == plan.size;
     // A stretch ends at the first line feed from here on, and the next begins after that one.
     const std::uint64_t end_search_from = planned_end - 1;
-    // Where the bytes not yet looked at begin.
-    std::uint64_t position = index == 0 ? 0 : planned_start - 1;
+    StretchPlace place;
+    place.position = index == 0 ? 0 : planned_start - 1;
+    place.begun = index == 0;
     // Reads begin on a page boundary of the file: the system copies several times slower into a
     // page-aligned buffer from any other offset within a page.
-    std::uint64_t read_at = position - position % page_size;
+    std::uint64_t read_at = place.position - place.position % page_size;
     // Reads go up to the planned end, and past it a page at first, then more, while the line feed
     // that ends the stretch is looked for: most lines are short, and the bytes past that line
     // feed are the next stretch's.
@@ -127,7 +179,7 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
         last ? plan.size
              : std::min(plan.size, (planned_end + page_size - 1) / page_size * page_size);
     std::uint64_t next_reach = page_size;
-    bool begun = index == 0;
+    bool map_windows = mapping_pace != nullptr;
     bool ended_early = false;
     bool read_failed = false;
     while (read_at < plan.size && !counter.states[0].ended) {
@@ -135,10 +187,46 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
             read_up_to = std::min(plan.size, read_at + next_reach);
             next_reach = std::min<std::uint64_t>(next_reach * 2, sizeof block.bytes);
         }
-        const std::size_t wanted = static_cast<std::size_t>(
+        std::size_t wanted = static_cast<std::size_t>(
             std::min<std::uint64_t>(sizeof block.bytes, read_up_to - read_at));
+        if (map_windows) {
+            // Whole windows of the planned bytes are mapped, at multiples of their size, so that
+            // the system puts each in place as one entry; only the bytes around them are read.
+            const std::uint64_t window_start = read_at - read_at % stretch_mapped_window;
+            if (window_start == read_at && read_up_to - read_at >= stretch_mapped_window) {
+                if (map_next_window(*mapping_pace)) {
+                    const StretchCounter counter_before = counter;
+                    const StretchPlace place_before = place;
+                    if (const std::optional<FileMapping> window =
+                            map_window(file, read_at, stretch_mapped_window, *mapping_pace)) {
+                        const auto passed_over = static_cast<std::size_t>(place.position - read_at);
+                        const bool done = take_stretch_bytes(
+                            counter, place, window->bytes + passed_over,
+                            stretch_mapped_window - passed_over, end_search_from, last, syntax);
+                        unmap_file(*window);
+                        if (!mapping_found_file_cut_short()) {
+                            read_at += stretch_mapped_window;
+                            if (done) {
+                                break;
+                            }
+                            continue;
+                        }
+                        // What the window gave was not all the file's: it is read instead, and
+                        // shows where the file now ends.
+                        forget_files_cut_short();
+                        counter = counter_before;
+                        place = place_before;
+                    }
+                    map_windows = false;
+                }
+            } else if (window_start + 2 * stretch_mapped_window <= read_up_to) {
+                wanted = std::min<std::size_t>(
+                    wanted,
+                    static_cast<std::size_t>(window_start + stretch_mapped_window - read_at));
+            }
+        }
         const std::ptrdiff_t got = read_file_at(file, read_at, block.bytes, wanted);
-        const auto passed_over = static_cast<std::size_t>(position - read_at);
+        const auto passed_over = static_cast<std::size_t>(place.position - read_at);
         if (got < 0) {
             read_failed = true;
             break;
@@ -148,40 +236,11 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
             break;
         }
         read_at += static_cast<std::uint64_t>(got);
-        const unsigned char* bytes = block.bytes + passed_over;
-        std::size_t size = static_cast<std::size_t>(got) - passed_over;
-        if (!begun) {
-            // Only the planned bytes may hold the line feed that this stretch begins after.
-            const std::size_t searchable =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size, end_search_from - position));
-            const void* feed = std::memchr(bytes, line_feed, searchable);
-            if (feed == nullptr) {
-                position += searchable;
-                if (position >= end_search_from) {
-                    break;
-                }
-                continue;
-            }
-            const std::size_t skipped =
-                static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
-            bytes += skipped;
-            size -= skipped;
-            position += skipped;
-            begun = true;
+        if (take_stretch_bytes(counter, place, block.bytes + passed_over,
+                               static_cast<std::size_t>(got) - passed_over, end_search_from, last,
+                               syntax)) {
+            break;
         }
-        if (!last && position + size > end_search_from) {
-            const std::size_t from = end_search_from > position
-                                         ? static_cast<std::size_t>(end_search_from - position)
-                                         : 0;
-            if (const void* feed = std::memchr(bytes + from, line_feed, size - from)) {
-                const std::size_t through =
-                    static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
-                count_stretch_block(counter, bytes, through, syntax);
-                break;
-            }
-        }
-        count_stretch_block(counter, bytes, size, syntax);
-        position += size;
     }
     StretchCount result = finish_stretch_count(counter, syntax);
     result.ends_text = result.ends_text || ended_early || read_failed;

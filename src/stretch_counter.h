@@ -64,11 +64,21 @@ struct StretchPlan {
 // Stretches of about `length` bytes over a file of `size` bytes, at most `most` of them.
 StretchPlan plan_stretches(std::uint64_t size, std::uint64_t length, std::size_t most);
 
+// How much of a stretch is mapped at once: all of one of 4 MiB, as the threads plan them. Each
+// mapping dropped while another thread counts stops that thread for the flush of its processor's
+// tables, which costs more than putting the pages in place: two threads took 5-8 % less time
+// than with windows of 2 MiB.
+inline constexpr std::size_t stretch_mapped_window = 2 * mapped_window;
+
 // Counts stretch `index` of `plan` over an open file with positioned reads, into `block`: from
 // just after the first line feed at or after the byte before its planned start (from the start,
 // for the first) to just after the first line feed at or after the byte before the next one's
 // planned start, or to the size the file had when it was opened. A stretch whose planned bytes
 // hold no line feed is empty: the one before reaches past it. Several threads may count stretches
-// of one file at once.
+// of one file at once. With a `mapping_pace` (that of the file, shared by its stretches) the whole
+// windows of `stretch_mapped_window` bytes that the stretch covers are read in place from mappings
+// of them, one at a time, where the platform maps files and as the pace says; a window that finds
+// the file cut short is read instead.
 StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
-                                const CommentSyntax& syntax, ReadBlock& block);
+                                const CommentSyntax& syntax, ReadBlock& block,
+                                MappingPace* mapping_pace);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,9 @@
 
 #include "line_counter.h"
 #include "line_counter_test_texts.h"
+#include "line_counter_testing.h"
 #include "platform.h"
+#include "platform_testing.h"
 #include "records.h"
 #include "test_support.h"
 
@@ -180,7 +183,7 @@ class FileStretches : public ::testing::Test {
     void TearDown() override { std::remove(path_.c_str()); }
 
     FileCounts count_in_stretches(std::string_view text, std::uint64_t length,
-                                  const CommentSyntax& delimiters) {
+                                  const CommentSyntax& delimiters, bool map_windows = false) {
         write_scratch_file(path_, text);
         const std::optional<FileHandle> file = open_file(path_).file;
         EXPECT_TRUE(file.has_value());
@@ -188,13 +191,17 @@ class FileStretches : public ::testing::Test {
             return {};
         }
         const StretchPlan plan = plan_stretches(file->size_at_open, length, 0);
+        MappingPace pace;
         std::vector<StretchCount> stretches;
         for (std::size_t index = 0; index < plan.count; ++index) {
-            stretches.push_back(count_file_stretch(*file, plan, index, delimiters, *block_));
+            stretches.push_back(count_file_stretch(*file, plan, index, delimiters, *block_,
+                                                   map_windows ? &pace : nullptr));
         }
         close_file(*file);
         return join_stretches(stretches.data(), stretches.size());
     }
+
+    const std::string& path() const { return path_; }
 
   private:
     // Each test a file of its own: the tests may run at the same time.
@@ -253,6 +260,81 @@ TEST_F(FileStretches, LinesAndStretchesLongerThanOneRead) {
          {std::uint64_t{4096}, std::uint64_t{100000}, std::uint64_t{262144}, std::uint64_t{262145},
           std::uint64_t{500000}, std::uint64_t{2000000}}) {
         EXPECT_EQ(count_in_stretches(text, length, c_style), expected) << "stretches of " << length;
+    }
+}
+
+std::size_t windows_mapped = 0;
+
+// Stretches read in place from whole windows mapped, with the bytes around them read: the same
+// counts as the whole file's, for stretches that are a window long, several, or of a length that
+// puts their ends anywhere in a window. The file's lines, a comment more than a window long and CR
+// LF line ends fall across the windows' edges, and a unit of 432 bytes is a divisor of no window.
+TEST_F(FileStretches, WindowsMappedInPlaceJoinToTheWholeCount) {
+    const Delimiters c_style{"/*", "*/"};
+    const std::string unit =
+        "int a; /* b */\r\n/* c\r\n\r\nd */\r\n" + std::string(400, 'e') + "\r\n";
+    std::string text;
+    while (text.size() < 3 * stretch_mapped_window - 5000) {
+        text += unit;
+    }
+    text += "/* a comment open for two windows and more\n";
+    while (text.size() < 5 * stretch_mapped_window + 3) {
+        text += "x = 1;\r\n";
+    }
+    text += "*/ y;\n";
+    while (text.size() < 7 * stretch_mapped_window + 1000) {
+        text += unit;
+    }
+    bool in_comment = false;
+    const FileCounts expected = count_text_by_pieces(text, c_style, in_comment);
+    set_before_mapping_for_testing([] { ++windows_mapped; });
+    for (const std::uint64_t length :
+         {std::uint64_t{stretch_mapped_window}, std::uint64_t{2 * stretch_mapped_window},
+          std::uint64_t{3 * stretch_mapped_window / 2 + 7},
+          std::uint64_t{5 * stretch_mapped_window / 2 - 1},
+          std::uint64_t{3 * stretch_mapped_window}, std::uint64_t{text.size()}}) {
+        take_windows_as_in_one_piece_for_testing(true);
+        windows_mapped = 0;
+        EXPECT_EQ(count_in_stretches(text, length, c_style, true), expected)
+            << "stretches of " << length;
+        const std::size_t mapped_in_one_piece = windows_mapped;
+        EXPECT_GT(mapped_in_one_piece, 0u) << "stretches of " << length;
+        // Windows in many pieces: some after them are read instead.
+        take_windows_as_in_one_piece_for_testing(false);
+        windows_mapped = 0;
+        EXPECT_EQ(count_in_stretches(text, length, c_style, true), expected)
+            << "stretches of " << length << ", windows in pieces";
+        EXPECT_GT(windows_mapped, 0u) << "stretches of " << length << ", windows in pieces";
+        EXPECT_LT(windows_mapped, mapped_in_one_piece) << "stretches of " << length;
+    }
+    take_windows_as_in_one_piece_for_testing(std::nullopt);
+    set_before_mapping_for_testing(nullptr);
+}
+
+std::string cut_short_path;
+std::size_t cut_short_to = 0;
+
+// A file cut short after it was opened, just before its first window is mapped: the stretches
+// count what is left of it, as reads of it would find it.
+TEST_F(FileStretches, FileCutShortUnderAWindowCountsWhatIsLeft) {
+    const Delimiters c_style{"/*", "*/"};
+    const std::string unit = "x; /* y */\n\n";
+    std::string text;
+    while (text.size() < 3 * stretch_mapped_window) {
+        text += unit;
+    }
+    cut_short_path = path();
+    for (const std::size_t cut_to :
+         {std::size_t{1000} * unit.size(), stretch_mapped_window + 4 * unit.size()}) {
+        cut_short_to = cut_to;
+        bool in_comment = false;
+        const FileCounts expected =
+            count_text_by_pieces(std::string_view(text).substr(0, cut_to), c_style, in_comment);
+        set_before_mapping_for_testing(
+            [] { std::filesystem::resize_file(cut_short_path, cut_short_to); });
+        EXPECT_EQ(count_in_stretches(text, stretch_mapped_window, c_style, true), expected)
+            << "cut to " << cut_to;
+        set_before_mapping_for_testing(nullptr);
     }
 }
 
