@@ -48,10 +48,9 @@ constexpr std::size_t wake_batch = 8;
 
 // Up to this many threads, the stretches of a large file are read in place from mappings of
 // them rather than copied by reads: two threads on two processors count a file in large folios
-// of the page cache a tenth faster or more so.
-// Each mapping dropped stops every other thread of the run for a moment, and from three threads
-// on that costs as much as the copies save; the windows mapped also count in the run's resident
-// size, one for each thread.
+// of the page cache a tenth faster or more so. Each mapping dropped stops every other thread of
+// the run for a moment, and from three threads on that costs as much as the copies save; the
+// windows mapped also count in the run's resident size, one for each thread.
 constexpr unsigned most_threads_mapping_stretches = 2;
 
 // The room kept for each name and path of an entry; a longer one gets more when it comes.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform.h"
 
@@ -154,6 +155,32 @@ bool take_stretch_bytes(StretchCounter& counter, StretchPlace& place, const unsi
     return false;
 }
 
+// Feeds a whole window of the stretch, at `offset`, from a mapping of it: true once the stretch
+// has all its bytes. None when the window could not be mapped, or found the file cut short: the
+// counts and the place are then as they were, for the window to be read.
+std::optional<bool> take_mapped_window(const FileHandle& file, std::uint64_t offset,
+                                       MappingPace& pace, StretchCounter& counter,
+                                       StretchPlace& place, std::uint64_t end_search_from,
+                                       bool last, const CommentSyntax& syntax) {
+    const std::optional<FileMapping> window = map_window(file, offset, stretch_mapped_window, pace);
+    if (!window) {
+        return std::nullopt;
+    }
+    const StretchCounter counter_before = counter;
+    const StretchPlace place_before = place;
+    const auto passed_over = static_cast<std::size_t>(place.position - offset);
+    const bool done = take_stretch_bytes(counter, place, window->bytes + passed_over,
+                                         window->size - passed_over, end_search_from, last, syntax);
+    unmap_file(*window);
+    if (mapping_found_file_cut_short()) {
+        forget_files_cut_short();
+        counter = counter_before;
+        place = place_before;
+        return std::nullopt;
+    }
+    return done;
+}
+
 }  // namespace
 
 StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan, std::size_t index,
@@ -193,32 +220,20 @@ StretchCount count_file_stretch(const FileHandle& file, const StretchPlan& plan,
             // Whole windows of the planned bytes are mapped, at multiples of their size, so that
             // the system puts each in place as one entry; only the bytes around them are read.
             const std::uint64_t window_start = read_at - read_at % stretch_mapped_window;
-            if (window_start == read_at && read_up_to - read_at >= stretch_mapped_window) {
-                if (map_next_window(*mapping_pace)) {
-                    const StretchCounter counter_before = counter;
-                    const StretchPlace place_before = place;
-                    if (const std::optional<FileMapping> window =
-                            map_window(file, read_at, stretch_mapped_window, *mapping_pace)) {
-                        const auto passed_over = static_cast<std::size_t>(place.position - read_at);
-                        const bool done = take_stretch_bytes(
-                            counter, place, window->bytes + passed_over,
-                            stretch_mapped_window - passed_over, end_search_from, last, syntax);
-                        unmap_file(*window);
-                        if (!mapping_found_file_cut_short()) {
-                            read_at += stretch_mapped_window;
-                            if (done) {
-                                break;
-                            }
-                            continue;
-                        }
-                        // What the window gave was not all the file's: it is read instead, and
-                        // shows where the file now ends.
-                        forget_files_cut_short();
-                        counter = counter_before;
-                        place = place_before;
+            if (window_start == read_at && read_up_to - read_at >= stretch_mapped_window &&
+                map_next_window(*mapping_pace)) {
+                if (const std::optional<bool> done =
+                        take_mapped_window(file, read_at, *mapping_pace, counter, place,
+                                           end_search_from, last, syntax)) {
+                    read_at += stretch_mapped_window;
+                    if (*done) {
+                        break;
                     }
-                    map_windows = false;
+                    continue;
                 }
+                // Not mapped, or the file was cut short: the rest is read, which shows where
+                // the file now ends.
+                map_windows = false;
             } else if (window_start + 2 * stretch_mapped_window <= read_up_to) {
                 wanted = std::min<std::size_t>(
                     wanted,
