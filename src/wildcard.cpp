@@ -1,5 +1,7 @@
 #include "wildcard.h"
 
+#include <algorithm>
+
 #include "text_encoding.h"
 
 namespace {
@@ -18,7 +20,8 @@ bool is_continuation(unsigned char byte) {
 }
 
 // How many bytes a '?' at `at` takes: by character, the whole sequence that begins there, and
-// none inside a sequence, where no character begins; otherwise one byte.
+// none inside a sequence, where no character begins, or for a sequence that the end of `name`
+// cuts (where the name's tail is matched apart); otherwise one byte.
 std::size_t question_mark_length(std::string_view name, std::size_t at, bool by_character) {
     const auto lead = static_cast<unsigned char>(name[at]);
     if (!by_character || lead < 0x80) {
@@ -27,7 +30,8 @@ std::size_t question_mark_length(std::string_view name, std::size_t at, bool by_
     if (is_continuation(lead)) {
         return 0;
     }
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return length <= name.size() - at ? length : 0;
 }
 
 // How many bytes of `name` from `at` on one character of the pattern matches: 0 when it does not.
@@ -43,6 +47,24 @@ std::size_t bytes_taken(char pattern_char, std::string_view name, std::size_t at
 // swallow more, so the work stays within pattern length times name length. That holds with '?'
 // taking a whole character too: from a later start, each step ends no earlier.
 bool match_with_stars(std::string_view pattern, std::string_view name, bool by_character) {
+    // Plain characters after the last star can only be matched by the end of the name: they are
+    // compared there at once, which for a pattern such as "*.h" is the whole match, and the rest
+    // of the pattern, its stars last, is left the rest of the name.
+    const std::size_t last_star = pattern.rfind('*');
+    if (last_star != std::string_view::npos) {
+        const std::string_view tail = pattern.substr(last_star + 1);
+        if (tail.find('?') == std::string_view::npos) {
+            if (tail.size() > name.size() ||
+                !std::equal(tail.begin(), tail.end(), name.end() - tail.size(), same_letter)) {
+                return false;
+            }
+            pattern.remove_suffix(tail.size());
+            name.remove_suffix(tail.size());
+            if (pattern.find_first_not_of('*') == std::string_view::npos) {
+                return true;
+            }
+        }
+    }
     std::size_t pattern_at = 0;
     std::size_t name_at = 0;
     std::size_t star_at = std::string_view::npos;

@@ -97,6 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"?*?", "ab", true}, MatchCase{"*ab*ab", "xabab", true},
                       MatchCase{"*ab*ab", "xabaab", true}, MatchCase{"*ab*ab", "xaba", false}));
 
+// What follows the last star must match the end of the name, and what comes before it the rest:
+// the two may not overlap, and a '?' before the star takes no byte of the end.
+INSTANTIATE_TEST_SUITE_P(
+    EndAfterLastStar, WildcardMatchTable,
+    ::testing::Values(MatchCase{"*.c", ".c", true}, MatchCase{"*.c", "c", false},
+                      MatchCase{"*abc", "bc", false}, MatchCase{"a*bc", "abc", true},
+                      MatchCase{"ab*bc", "abc", false}, MatchCase{"ab*bc", "abbc", true},
+                      MatchCase{"*.H", "a.h", true}, MatchCase{"a*.c*", "a.cpp.c", true},
+                      MatchCase{"*\xA9", "\xC3\xA9", true}, MatchCase{"?*\xA9", "\xC3\xA9", false},
+                      MatchCase{"b?*\xA9", "bx\xC3\xA9", true},
+                      MatchCase{"b?*\xA9", "b\xC3\xA9", false}));
+
 INSTANTIATE_TEST_SUITE_P(
     LetterCase, WildcardMatchTable,
     ::testing::Values(MatchCase{"MAIN.C", "main.c", true}, MatchCase{"main.c", "MAIN.C", true},
