@@ -697,7 +697,9 @@ TEST_F(CountFile, FileLargerThanAMappingOfIt) {
 }
 
 // A large file cut short after it was opened, just before it is mapped, is read again instead:
-// it counts as what is left of it, as a file cut short while it is read does.
+// it counts as what is left of it, as a file cut short while it is read does. So does a file
+// cut within the last page that its last window maps, which no read of the mapping finds cut
+// off: the bytes past the new end read as NULs there, and would count as a blank line.
 TEST_F(CountFile, LargeFileCutShortBeforeItIsMappedIsReadAgain) {
     const std::string unit = "x; /* y */\n\n";
     std::string text;
@@ -706,12 +708,19 @@ TEST_F(CountFile, LargeFileCutShortBeforeItIsMappedIsReadAgain) {
     }
     static std::string cut_path;
     static std::size_t cut_to = 0;
-    cut_path = write_file("cut_short.c", text);
-    cut_to = 1000 * unit.size();
-    set_before_mapping_for_testing([] { std::filesystem::resize_file(cut_path, cut_to); });
-    const CountedFile counted = count_file(cut_path, c_style, *block_);
-    set_before_mapping_for_testing(nullptr);
-    EXPECT_EQ(counted, (CountedFile{CountStatus::counted, expected_counts(1000, 0, 1000, 1000)}));
+    const std::size_t units_in_last_page = (text.size() - 100) / unit.size();
+    take_windows_as_in_one_piece_for_testing(true);
+    for (const std::size_t units_left : {std::size_t{1000}, units_in_last_page}) {
+        cut_path = write_file("cut_short_" + std::to_string(units_left) + ".c", text);
+        cut_to = units_left * unit.size();
+        set_before_mapping_for_testing([] { std::filesystem::resize_file(cut_path, cut_to); });
+        const CountedFile counted = count_file(cut_path, c_style, *block_);
+        set_before_mapping_for_testing(nullptr);
+        EXPECT_EQ(counted, (CountedFile{CountStatus::counted,
+                                        expected_counts(units_left, 0, units_left, units_left)}))
+            << "cut to " << cut_to << " of " << text.size();
+    }
+    take_windows_as_in_one_piece_for_testing(std::nullopt);
 }
 
 // A read that fails part way leaves the file without counts; a file that ends before the failure,

@@ -237,8 +237,9 @@ inline constexpr std::size_t mapping_alignment = std::size_t{1} << 16;
 // Maps `size` bytes of `file` from `offset`, a multiple of `mapping_alignment`, for the calling
 // thread to read, one mapping at a time. None where the platform maps no files or the system
 // will not. A file may be cut short while it is mapped, where a read would find it ended: then
-// what was cut off reads as NULs, and `mapping_found_file_cut_short` says so from then on, so
-// that what was read from the mapping is known not to be the file's.
+// what was cut off reads as NULs, and `mapping_found_file_cut_short` says so from then on, at the
+// latest once the mapping is dropped, so that what was read from the mapping is known not to be
+// the file's.
 std::optional<FileMapping> map_file(const FileHandle& file, std::uint64_t offset, std::size_t size);
 void unmap_file(const FileMapping& mapping);
 

@@ -1898,6 +1898,11 @@ namespace {
 // page of a mapping that lies past the end of its file, once the file was cut short.
 thread_local std::uintptr_t mapping_begin = 0;
 thread_local std::uintptr_t mapping_end = 0;
+// The file that mapping is of, and where in it the mapping ends: a file cut within the last page
+// that a mapping reads raises no SIGBUS, since that page stays in place with NULs past the new
+// end, and only the file's size tells once the mapping has been read.
+thread_local int mapping_descriptor = -1;
+thread_local std::uint64_t mapping_file_end = 0;
 thread_local volatile sig_atomic_t file_cut_short = 0;
 struct sigaction bus_error_action_before;
 std::uintptr_t system_page_size = 4096;
@@ -1975,11 +1980,21 @@ std::optional<FileMapping> map_file(const FileHandle& file, std::uint64_t offset
     const long faults_after = thread_page_faults();
     mapping_begin = reinterpret_cast<std::uintptr_t>(mapped);
     mapping_end = mapping_begin + size;
+    mapping_descriptor = static_cast<int>(file.value);
+    mapping_file_end = offset + size;
     return FileMapping{static_cast<const unsigned char*>(mapped), size,
                        faults_before >= 0 && faults_after >= 0 ? faults_after - faults_before : -1};
 }
 
 void unmap_file(const FileMapping& mapping) {
+    // Asked after the bytes were read: NULs read where the file was cut put it below this size.
+    struct stat status;
+    if (mapping_descriptor >= 0 &&
+        (::fstat(mapping_descriptor, &status) != 0 ||
+         static_cast<std::uint64_t>(status.st_size) < mapping_file_end)) {
+        file_cut_short = 1;
+    }
+    mapping_descriptor = -1;
     mapping_begin = 0;
     mapping_end = 0;
     ::munmap(const_cast<unsigned char*>(mapping.bytes), mapping.size);

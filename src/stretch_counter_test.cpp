@@ -315,7 +315,8 @@ std::string cut_short_path;
 std::size_t cut_short_to = 0;
 
 // A file cut short after it was opened, just before its first window is mapped: the stretches
-// count what is left of it, as reads of it would find it.
+// count what is left of it, as reads of it would find it. Cut within the window's last page, the
+// file raises no fault in the mapping, whose bytes past the new end read as NULs.
 TEST_F(FileStretches, FileCutShortUnderAWindowCountsWhatIsLeft) {
     const Delimiters c_style{"/*", "*/"};
     const std::string unit = "x; /* y */\n\n";
@@ -325,7 +326,8 @@ TEST_F(FileStretches, FileCutShortUnderAWindowCountsWhatIsLeft) {
     }
     cut_short_path = path();
     for (const std::size_t cut_to :
-         {std::size_t{1000} * unit.size(), stretch_mapped_window + 4 * unit.size()}) {
+         {std::size_t{1000} * unit.size(), stretch_mapped_window + 4 * unit.size(),
+          (stretch_mapped_window - 100) / unit.size() * unit.size()}) {
         cut_short_to = cut_to;
         bool in_comment = false;
         const FileCounts expected =
