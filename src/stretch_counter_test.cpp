@@ -315,8 +315,8 @@ std::string cut_short_path;
 std::size_t cut_short_to = 0;
 
 // A file cut short after it was opened, just before its first window is mapped: the stretches
-// count what is left of it, as reads of it would find it. Cut within the window's last page, the
-// file raises no fault in the mapping, whose bytes past the new end read as NULs.
+// count what is left of it, as reads of it would find it. So they do when it is cut within the
+// window's last page, where the mapping raises no fault and reads NULs past the new end.
 TEST_F(FileStretches, FileCutShortUnderAWindowCountsWhatIsLeft) {
     const Delimiters c_style{"/*", "*/"};
     const std::string unit = "x; /* y */\n\n";
